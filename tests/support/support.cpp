@@ -1,0 +1,50 @@
+#include "support.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace support {
+
+bool inCi() { return qgetenv("CI") == "true"; }
+
+QString findProgram(const QString& name) { return QStandardPaths::findExecutable(name); }
+
+TempHome::TempHome() {
+  for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
+    saved_.emplace_back(var, qgetenv(var));
+  QDir().mkpath(config());
+  QDir().mkpath(data());
+  QDir().mkpath(path() + "/run");
+  QFile::setPermissions(path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  qputenv("HOME", path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", config().toUtf8());
+  qputenv("XDG_DATA_HOME", data().toUtf8());
+  qputenv("XDG_RUNTIME_DIR", (path() + "/run").toUtf8());
+}
+
+TempHome::~TempHome() {
+  for (const auto& [var, value] : saved_) {
+    if (value.isNull())
+      qunsetenv(var.constData());
+    else
+      qputenv(var.constData(), value);
+  }
+}
+
+BoxRecorder::BoxRecorder() {
+  msgbox::setHook([this](const msgbox::Shown& s) {
+    shown_.push_back(s);
+    if (!answers_.empty()) {
+      auto a = answers_.front();
+      answers_.erase(answers_.begin());
+      return a;
+    }
+    for (auto b : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+      if (s.buttons & b) return b;
+    return QMessageBox::Ok;
+  });
+}
+
+BoxRecorder::~BoxRecorder() { msgbox::setHook({}); }
+
+}  // namespace support

@@ -1,0 +1,55 @@
+#pragma once
+// Shared test helpers: prerequisites, temporary XDG homes, message-box answers.
+#include <QMessageBox>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "messagebox.h"
+
+namespace support {
+
+// True when CI=true: a missing prerequisite then fails a test instead of skipping it.
+bool inCi();
+
+// Skips the test locally, fails it in CI, when a prerequisite is missing.
+#define TOCSIN_REQUIRE(cond, what)                                   \
+  do {                                                               \
+    if (!(cond)) {                                                   \
+      if (::support::inCi()) FAIL() << "missing prerequisite: " << (what); \
+      GTEST_SKIP() << "missing prerequisite: " << (what);            \
+    }                                                                \
+  } while (0)
+
+// Path of an executable on PATH, or empty.
+QString findProgram(const QString& name);
+
+// Points HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR at a fresh temporary directory for its lifetime.
+class TempHome {
+ public:
+  TempHome();
+  ~TempHome();
+  QString path() const { return dir_.path(); }
+  QString config() const { return dir_.path() + "/.config"; }
+  QString data() const { return dir_.path() + "/.local/share"; }
+
+ private:
+  QTemporaryDir dir_;
+  std::vector<std::pair<QByteArray, QByteArray>> saved_;
+};
+
+// Records every message box and answers each from a queue (default: the first button offered).
+class BoxRecorder {
+ public:
+  BoxRecorder();
+  ~BoxRecorder();
+  void answer(QMessageBox::StandardButton b) { answers_.push_back(b); }
+  const std::vector<msgbox::Shown>& shown() const { return shown_; }
+
+ private:
+  std::vector<msgbox::Shown> shown_;
+  std::vector<QMessageBox::StandardButton> answers_;
+};
+
+}  // namespace support
