@@ -80,6 +80,7 @@ void THelpViewer::ShowContents(const QString& html, const QString& path) {
   Browser->setHtml(html);
   Browser->moveCursor(QTextCursor::Start);
   Browser->ensureCursorVisible();
+  Browser->setFocus();  // the keys scroll the text
   show();
   raise();
   activateWindow();

@@ -1,0 +1,156 @@
+#pragma once
+// Shared fixture of the monitor's widget tests: a fresh HOME, the forms created in the program's order,
+// an injected probe, and a way to act inside a modal dialog's loop.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "About.h"
+#include "Config.h"
+#include "HelpViewer.h"
+#include "Main.h"
+#include "Settings.h"
+#include "Smiley.h"
+#include "support.h"
+
+// Waits (processing events) until cond holds, for at most 5 s; fails the test and returns when it does not.
+// QTRY_VERIFY and QTRY_COMPARE would return without failing a GoogleTest case.
+#define WAIT_UNTIL(cond)                                                                              \
+  do {                                                                                                \
+    if (!QTest::qWaitFor([&] { return bool(cond); }, 5000)) FAIL() << "timed out waiting for " #cond; \
+  } while (0)
+
+namespace formstest {
+
+// Runs f inside dialog's modal loop once it is shown and active (its activation has run). Fails the test
+// and closes the dialog when that does not happen within 5 s.
+inline void whenShown(QDialog* dialog, std::function<void()> f) {
+  auto* poll = new QTimer(dialog);
+  auto clock = std::make_shared<QElapsedTimer>();
+  clock->start();
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, dialog, [dialog, poll, f, clock] {
+    if (dialog->isVisible() && dialog->isActiveWindow()) {
+      poll->stop();
+      poll->deleteLater();
+      f();
+    } else if (clock->elapsed() > 5000) {
+      poll->stop();
+      poll->deleteLater();
+      ADD_FAILURE() << "dialog " << dialog->objectName().toStdString() << " did not become active";
+      dialog->done(2);
+    }
+  });
+  poll->start();
+}
+
+// Answers every opening of a modal dialog with the next of its actions, run inside the dialog's loop once
+// the dialog is shown and active. An opening beyond the actions fails the test and ends the loop of
+// openings by hiding stop (the window whose activations open the dialog).
+class DialogScript : public QObject {
+ public:
+  DialogScript(QDialog* dialog, QWidget* stop) : dialog_(dialog), stop_(stop) {
+    dialog->installEventFilter(this);
+    poll_.setInterval(5);
+    QObject::connect(&poll_, &QTimer::timeout, [this] { tick(); });
+    poll_.start();
+  }
+  void then(std::function<void()> action) { actions_.push_back(std::move(action)); }
+  int opened() const { return opened_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Hide) handled_ = false;
+    return false;
+  }
+
+ private:
+  void tick() {
+    if (handled_ || !dialog_->isVisible() || !dialog_->isActiveWindow()) return;
+    handled_ = true;
+    if (opened_ < int(actions_.size())) {
+      actions_[opened_++]();
+      return;
+    }
+    ++opened_;
+    ADD_FAILURE() << "the dialog opened once more than expected";
+    stop_->hide();
+    dialog_->done(2);
+  }
+
+  QDialog* dialog_;
+  QWidget* stop_;
+  QTimer poll_;
+  std::vector<std::function<void()>> actions_;
+  int opened_ = 0;
+  bool handled_ = false;
+};
+
+class Forms : public ::testing::Test {
+ protected:
+  void SetUp() override { MonitorSettings = TMonitorSettings{}; }
+  void TearDown() override {
+    CloseHelpViewer();
+    about.reset();
+    setup.reset();
+    ping.reset();
+  }
+
+  void writeIni(const QByteArray& content) {
+    QFile f(IniPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+  }
+  QByteArray readIni() {
+    QFile f(IniPath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  // The forms in the program's order; the probe records each address and answers probeResult.
+  void create() {
+    ping = std::make_unique<TPingForm>();
+    ping->setProbe([this](const QString& address) {
+      probed.push_back(address);
+      if (duringProbe) duringProbe();
+      return probeResult;
+    });
+    setup = std::make_unique<TSetupfrm>(ping.get());
+    about = std::make_unique<TAboutBox>(setup.get());
+  }
+  // Shows the status window and activates it, as the program does.
+  void start() {
+    ping->show();
+    ping->activateWindow();
+  }
+  // Makes another window active, then the status window again: its next activation.
+  void activateAgain() {
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow(); }, 5000));
+    other.hide();
+    ping->activateWindow();
+  }
+
+  support::TempHome home;
+  support::BoxRecorder boxes;
+  std::unique_ptr<TPingForm> ping;
+  std::unique_ptr<TSetupfrm> setup;
+  std::unique_ptr<TAboutBox> about;
+  std::vector<QString> probed;
+  qint16 probeResult = 0;
+  std::function<void()> duringProbe;
+};
+
+}  // namespace formstest

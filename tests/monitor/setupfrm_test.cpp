@@ -1,0 +1,255 @@
+#include <QDir>
+#include <QScrollBar>
+#include <QTextBrowser>
+#include <QWindow>
+
+#include "Panel.h"
+#include "SpinEdit.h"
+#include "forms_support.h"
+
+namespace {
+
+using formstest::DialogScript;
+using formstest::Forms;
+
+// Opens the dialog from the status window's menu and runs action inside it (the action closes it).
+class Setup : public Forms {
+ protected:
+  void SetUp() override {
+    Forms::SetUp();
+    writeIni(
+        "[Tocsin]\nServer Address=192.0.2.10\nServer Name=Main file server\nScreen "
+        "Location=2\nFrequency=66\n");
+    create();
+  }
+  void openWith(std::function<void()> action) {
+    DialogScript dialog(setup.get(), ping.get());
+    dialog.then(std::move(action));
+    ping->Setup1Click();
+    EXPECT_EQ(dialog.opened(), 1);
+  }
+};
+
+TEST_F(Setup, OpeningReloadsTheFieldsAndCopiesThemIntoTheWorkingSettings) {
+  MonitorSettings.ServerAddress = "stale";
+  MonitorSettings.ScreenLocation = 4;
+  setup->IPAddrEdit->setText("unsaved edit");
+  openWith([&] {
+    EXPECT_EQ(setup->IPAddrEdit->text(), "192.0.2.10");
+    EXPECT_EQ(setup->ServerEdit->text(), "Main file server");
+    EXPECT_EQ(setup->HowOftenSpin->Value(), 66);
+    EXPECT_EQ(setup->DialogLocation, 2);
+    EXPECT_TRUE(setup->TRButton->isChecked());
+    EXPECT_FALSE(setup->TLButton->isChecked() || setup->BLButton->isChecked() ||
+                 setup->BRButton->isChecked());
+    EXPECT_EQ(MonitorSettings.ServerAddress, "192.0.2.10");
+    EXPECT_EQ(MonitorSettings.ServerNameText, "Main file server");
+    EXPECT_EQ(MonitorSettings.Frequency, 66);
+    EXPECT_EQ(MonitorSettings.ScreenLocation, 2);
+    EXPECT_FALSE(setup->ReloadOnActivate);
+    setup->ExitButton->click();
+  });
+  EXPECT_EQ(ping->ServerName->Caption(), "Main file server");
+  EXPECT_EQ(ping->Timer1.interval(), 66000);
+}
+
+TEST_F(Setup, WithoutAFileTheDialogShowsItsDefaults) {
+  QFile::remove(IniPath());
+  openWith([&] {
+    EXPECT_EQ(setup->IPAddrEdit->text(), "000.000.000.000");
+    EXPECT_EQ(setup->ServerEdit->text(), "Server Name");
+    EXPECT_TRUE(setup->BRButton->isChecked());
+    EXPECT_EQ(setup->HowOftenSpin->text(), "10");
+    setup->ExitButton->click();
+  });
+  EXPECT_FALSE(QFile::exists(IniPath()));  // opening and closing writes nothing
+}
+
+TEST_F(Setup, ReturningFromTheAboutBoxKeepsTheEdits) {
+  openWith([&] {
+    setup->ServerEdit->setText("edited");
+    setup->HowOftenSpin->setValue(300);
+    DialogScript aboutBox(about.get(), ping.get());
+    aboutBox.then([&] {
+      EXPECT_EQ(about->windowTitle(), "About Tocsin");
+      EXPECT_EQ(about->findChild<QLabel*>("Version")->text(), "Version " PROJECT_VERSION);
+      EXPECT_FALSE(about->findChild<QLabel*>("Comments")->text().isEmpty());
+      about->findChild<QPushButton*>("OkButton")->click();
+    });
+    setup->AboutButton->click();
+    EXPECT_EQ(aboutBox.opened(), 1);
+    EXPECT_EQ(about->result(), 1);
+    setup->activateWindow();  // as the window manager does when the About box closes
+    WAIT_UNTIL(setup->isActiveWindow());
+    EXPECT_EQ(setup->ServerEdit->text(), "edited");
+    EXPECT_EQ(setup->HowOftenSpin->Value(), 300);
+    setup->ExitButton->click();
+  });
+  EXPECT_EQ(MonitorSettings.ServerNameText, "Main file server");  // not saved
+}
+
+TEST_F(Setup, SaveWritesTheFieldsInOrderAndAppliesTheBlankAddressRule) {
+  struct Case {
+    QString typed;
+    QString field;  // after Save
+  };
+  const Case cases[] = {
+      {"", "000.000.000.000"}, {" ", "000.000.000.000"}, {"  ", "  "}, {"10.0.0.1", "10.0.0.1"}};
+  for (const Case& c : cases) {
+    QFile::remove(IniPath());
+    openWith([&] {
+      setup->IPAddrEdit->setText(c.typed);
+      setup->ServerEdit->setText("Name");
+      setup->BLButton->click();
+      setup->HowOftenSpin->setValue(120);
+      setup->SaveButton->click();
+      EXPECT_EQ(setup->IPAddrEdit->text(), c.field);
+      EXPECT_TRUE(setup->isVisible());  // the dialog stays open after Save
+      EXPECT_EQ(MonitorSettings.ServerAddress, c.field);
+      EXPECT_EQ(MonitorSettings.ServerNameText, "Name");
+      EXPECT_EQ(MonitorSettings.ScreenLocation, 3);
+      EXPECT_EQ(MonitorSettings.Frequency, 120);
+      setup->ExitButton->click();
+    });
+    EXPECT_EQ(readIni(), "[Tocsin]\nServer Address=" + c.field.toUtf8() +
+                             "\nServer Name=Name\nScreen Location=3\nFrequency=120\n")
+        << "typed '" << c.typed.toStdString() << "'";
+    EXPECT_EQ(MonitorSettings.NoAddress, c.field == BlankAddress);
+  }
+  EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(Setup, RefusedWriteShowsTheBoxKeepsTheDialogOpenAndTheWorkingSettings) {
+  QFile::remove(IniPath());
+  ASSERT_TRUE(QDir().mkpath(IniPath()));  // a directory in the file's place: no one can write the file
+  openWith([&] {
+    const TMonitorSettings before = MonitorSettings;
+    setup->IPAddrEdit->setText("10.0.0.1");
+    setup->ServerEdit->setText("Other");
+    setup->TLButton->click();
+    setup->SaveButton->click();
+    ASSERT_EQ(boxes.shown().size(), size_t(1));
+    EXPECT_EQ(boxes.shown()[0].text, "Unable to write to " + IniPath() + ".");
+    EXPECT_EQ(boxes.shown()[0].caption, "Tocsin");
+    EXPECT_EQ(boxes.shown()[0].icon, msgbox::Icon::Critical);
+    EXPECT_TRUE(setup->isVisible());
+    EXPECT_EQ(MonitorSettings.ServerAddress, before.ServerAddress);
+    EXPECT_EQ(MonitorSettings.ServerNameText, before.ServerNameText);
+    EXPECT_EQ(MonitorSettings.ScreenLocation, before.ScreenLocation);
+    EXPECT_EQ(MonitorSettings.Frequency, before.Frequency);
+    setup->ExitButton->click();
+  });
+}
+
+TEST_F(Setup, ButtonsAreNoDefaultSoEnterDoesNothingAndTheClosesGiveTheirResults) {
+  for (QPushButton* b : {setup->SaveButton, setup->AboutButton, setup->HelpButton, setup->ExitButton})
+    EXPECT_FALSE(b->autoDefault() || b->isDefault()) << b->objectName().toStdString();
+  openWith([&] {
+    setup->ServerEdit->setFocus();
+    QTest::keyClick(setup->windowHandle(), Qt::Key_Return);
+    EXPECT_TRUE(setup->isVisible());
+    setup->ExitButton->click();
+  });
+  EXPECT_EQ(setup->result(), 1);
+  EXPECT_EQ(readIni().count("Server"), 2);  // unchanged: Enter saved nothing
+  openWith([&] { QTest::keyClick(setup->windowHandle(), Qt::Key_Escape); });
+  EXPECT_EQ(setup->result(), 2);
+  openWith([&] { setup->close(); });
+  EXPECT_EQ(setup->result(), 2);
+}
+
+TEST_F(Setup, LayoutTabOrderAndHints) {
+  EXPECT_EQ(setup->windowTitle(), "Tocsin Setup");
+  EXPECT_EQ(setup->size(), QSize(336, 186));
+  const char* order[] = {"TLButton",   "TRButton",   "BLButton",     "BRButton",
+                         "ServerEdit", "IPAddrEdit", "HowOftenSpin", "AboutButton",
+                         "SaveButton", "ExitButton", "HelpButton"};
+  QWidget* w = setup->TLButton;
+  for (const char* name : order) {
+    ASSERT_EQ(w->objectName(), name);
+    do w = w->nextInFocusChain();
+    while (!(w->focusPolicy() & Qt::TabFocus) || w->objectName().startsWith("qt_"));
+  }
+  EXPECT_EQ(w, setup->TLButton);
+  const struct {
+    QWidget* w;
+    const char* hint;
+  } hints[] = {{setup->Panel2, "Location on Screen."},
+               {setup->BRButton, "Location on Screen."},
+               {setup->Panel4, "Server Settings."},
+               {setup->ServerEdit, "Server Name"},
+               {setup->IPAddrEdit, "Server IP Address EX:(100.100.100.100)"},
+               {setup->HowOftenSpin, "How often (in Seconds) to check the server."},
+               {setup->SaveButton, "Save Settings."},
+               {setup->AboutButton, "About Server Monitor."},
+               {setup->HelpButton, ""},
+               {setup->ExitButton, "Exit Setup."}};
+  for (const auto& h : hints) EXPECT_EQ(h.w->toolTip(), h.hint) << h.w->objectName().toStdString();
+  const struct {
+    QWidget* w;
+    QRect at;
+  } places[] = {{setup->Panel2, {18, 28, 50, 50}},
+                {setup->TRButton, {34, 2, 15, 15}},
+                {setup->IPAddrEdit, {88, 50, 147, 24}},
+                {setup->HowOftenSpin, {160, 8, 83, 26}},
+                {setup->ExitButton, {243, 8, 70, 25}}};
+  for (const auto& p : places) EXPECT_EQ(p.w->geometry(), p.at) << p.w->objectName().toStdString();
+}
+
+TEST_F(Setup, AddressFieldTakesAtMostFifteenTypedCharactersButKeepsALongerStoredOne) {
+  writeIni("[Tocsin]\nServer Address=192.168.100.100x\n");
+  openWith([&] {
+    EXPECT_EQ(setup->IPAddrEdit->text(), "192.168.100.100x");
+    setup->IPAddrEdit->clear();
+    setup->IPAddrEdit->setFocus();
+    QTest::keyClicks(setup->IPAddrEdit, "1234567890123456789");
+    EXPECT_EQ(setup->IPAddrEdit->text(), "123456789012345");
+    setup->ExitButton->click();
+  });
+}
+
+// The help window: opened from the dialog, found beside the program, usable while the dialog is open.
+TEST_F(Setup, HelpOpensBesideTheProgramAndStaysUsableWhileTheDialogIsOpen) {
+  // A file of that name in the current directory is not the one.
+  QTemporaryDir cwd;
+  QFile decoy(cwd.filePath("Tocsin.hlp"));
+  ASSERT_TRUE(decoy.open(QIODevice::WriteOnly));
+  decoy.write("<html><body>decoy</body></html>");
+  decoy.close();
+  const QString oldCwd = QDir::currentPath();
+  QDir::setCurrent(cwd.path());
+  openWith([&] {
+    setup->HelpButton->click();
+    EXPECT_EQ(HelpFile(), "Tocsin.hlp");
+    THelpViewer* help = HelpViewer();
+    ASSERT_TRUE(help && help->isVisible());
+    EXPECT_EQ(help->windowTitle(), "Tocsin Help");
+    const QString text = help->Browser->toPlainText();
+    EXPECT_TRUE(text.contains("What the faces mean"));
+    EXPECT_FALSE(text.contains("decoy"));
+    WAIT_UNTIL(help->isActiveWindow());
+    // Input reaches it through the window system, as a person's would, despite the modal dialog.
+    QScrollBar* bar = help->Browser->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_EQ(bar->value(), 0);
+    QTest::keyClick(help->windowHandle(), Qt::Key_PageDown);
+    WAIT_UNTIL(bar->value() > 0);
+    const QPoint close = help->CloseButton->mapTo(help, help->CloseButton->rect().center());
+    QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, close);
+    WAIT_UNTIL(!help->isVisible());
+    EXPECT_TRUE(setup->isVisible());
+    setup->ExitButton->click();
+  });
+  QDir::setCurrent(oldCwd);
+}
+
+TEST_F(Setup, MissingHelpFileGivesAClearMessage) {
+  SetHelpFile(home.path() + "/nowhere/Tocsin.hlp");
+  EXPECT_FALSE(ShowHelpContents(setup.get()));
+  ASSERT_EQ(boxes.shown().size(), size_t(1));
+  EXPECT_EQ(boxes.shown()[0].text, "The help file " + home.path() + "/nowhere/Tocsin.hlp cannot be opened.");
+  EXPECT_EQ(boxes.shown()[0].caption, "Tocsin");
+  EXPECT_TRUE(HelpViewer() == nullptr || !HelpViewer()->isVisible());
+}
+
+}  // namespace
