@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <stdexcept>
+#include <utility>
 
 #include "Config.h"
 #include "Fonts.h"
@@ -39,6 +40,7 @@ TPingForm::TPingForm(QWidget* parent)
   Exit1 = PopupMenu1->addAction(QStringLiteral("&Exit"), this, &TPingForm::Exit1Click);
 
   FormCreate();
+  Panel1->installEventFilter(this);
 
   if (QScreen* s = screen()) move(s->geometry().center() - rect().center());
 }
@@ -93,6 +95,17 @@ bool TPingForm::event(QEvent* e) {
   return QWidget::event(e);
 }
 
+bool TPingForm::eventFilter(QObject* o, QEvent* e) {
+  if (o == Panel1 && e->type() == QEvent::Paint && afterFirstPaint_) {
+    QMetaObject::invokeMethod(this, std::exchange(afterFirstPaint_, {}), Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(o, e);
+}
+
+void TPingForm::FormsCreated() {
+  if (isActiveWindow()) QueueActivate();
+}
+
 // Opening the setup dialog from inside an activation would activate this window again when the dialog
 // closes, and so recurse; the rest of the activation therefore runs as a queued call, at most one pending.
 void TPingForm::QueueActivate() {
@@ -103,7 +116,7 @@ void TPingForm::QueueActivate() {
 
 void TPingForm::FormActivate() {
   activatePending_ = false;
-  if (dialogOpen_ || checking_) return;
+  if (dialogOpen_ || checking_ || !Setupfrm) return;
   if (!FirstActivation) return;
   if (MonitorSettings.NoAddress) {
     Setup1Click();

@@ -35,6 +35,11 @@ class TPingForm : public QWidget {
 
   bool Topmost() const;
 
+  // Runs f once, just after the window's first paint (the program creates its dialogs then).
+  void setAfterFirstPaint(std::function<void()> f) { afterFirstPaint_ = std::move(f); }
+  // The setup dialog exists now: an activation that came before it is carried out.
+  void FormsCreated();
+
   TPanel* Panel1;
   TSmiley* ServerSmiley;
   TPanel* ServerName;
@@ -49,6 +54,7 @@ class TPingForm : public QWidget {
 
  protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -62,6 +68,7 @@ class TPingForm : public QWidget {
   void EnableTimer1();
 
   Probe probe_;
+  std::function<void()> afterFirstPaint_;
   bool activatePending_ = false;
   bool dialogOpen_ = false;
   bool checking_ = false;

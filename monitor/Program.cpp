@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QPalette>
+#include <memory>
 
 #include "About.h"
 #include "Config.h"
@@ -24,8 +25,15 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
 
   TPingForm pingForm;
   TNoForm noForm;
-  TSetupfrm setupfrm(&pingForm);
-  TAboutBox aboutBox(&setupfrm);
+  // The setup dialog and the About box follow in the first turn of the loop, once the status window has
+  // painted: building their controls takes longer than the rest of the start-up together.
+  std::unique_ptr<TSetupfrm> setupfrm;
+  std::unique_ptr<TAboutBox> aboutBox;
+  pingForm.setAfterFirstPaint([&] {
+    setupfrm = std::make_unique<TSetupfrm>(&pingForm);
+    aboutBox = std::make_unique<TAboutBox>(setupfrm.get());
+    pingForm.FormsCreated();
+  });
 
   pingForm.show();
   // A window that never becomes active never checks.
