@@ -115,7 +115,7 @@ int main() {
   ini.write("[Tocsin]\nServer Address=127.0.0.1\nServer Name=Server Name\nScreen Location=4\nFrequency=10\n");
   ini.close();
 
-  const int starts = 11;
+  const int starts = 21;
   std::vector<double> startMs[2], rssMiB[2];
   const char* programs[2] = {TOCSIN_INSTRUMENTED, MINIMAL_QT};
   for (int i = 0; i < starts; ++i)

@@ -30,7 +30,11 @@ TSmiley::TSmiley(QWidget* parent) : QWidget(parent) {
 
 void TSmiley::setMood(TMood m) {
   FMood = m;
-  FBitmap = LoadBitmap(QString::fromLatin1(MoodBitmapNames[m]));
+  // Each check sets two moods: the pictures are decoded once and then shared.
+  // Kept for the program's life (never destroyed: a pixmap must not outlive the application object).
+  static QPixmap* const loaded = new QPixmap[6];
+  if (loaded[m].isNull()) loaded[m] = LoadBitmap(QString::fromLatin1(MoodBitmapNames[m]));
+  FBitmap = loaded[m];
   update();
 }
 
