@@ -23,7 +23,7 @@ QString media(const char* name) {
 }
 
 // Expands an SZDD file with libmspack; checks the header's last character on the way.
-void expectExpandsTo(const QString& packed, char lastChar, const QString& source) {
+[[maybe_unused]] void expectExpandsTo(const QString& packed, char lastChar, const QString& source) {
 #ifndef TOCSIN_HAVE_MSPACK
   (void)packed, (void)lastChar, (void)source;
   TOCSIN_REQUIRE(false, "libmspack (Debian package libmspack-dev)");
