@@ -1,0 +1,55 @@
+#include "ProgManConv.h"
+
+#include "text.h"
+
+QStringList SplitGroupReply(const QByteArray& reply) {
+  qsizetype end = 0;
+  while (end < reply.size() && reply.at(end) != '\0' && reply.at(end) != '\x1A') ++end;
+  const QString t = text::decodeUtf8OrCp1252(reply.left(end));
+  QStringList names;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < t.size(); ++i) {
+    const QChar c = t.at(i);
+    if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
+    names << text::cut(t.mid(start, i - start));
+    if (c == QLatin1Char('\r') && i + 1 < t.size() && t.at(i + 1) == QLatin1Char('\n')) ++i;
+    start = i + 1;
+  }
+  if (start < t.size()) names << text::cut(t.mid(start));
+  return names;
+}
+
+QStringList ListProgramGroups() {
+  TDdeClientConv conv;
+  conv.SetConnectMode(TDataMode::ddeManual);
+  conv.SetLink(QStringLiteral("PROGMAN"), QStringLiteral("PROGMAN"));
+  if (!conv.OpenLink()) return {};
+  const std::optional<QByteArray> reply = conv.RequestData(QStringLiteral("Groups"));
+  conv.CloseLink();
+  return reply ? SplitGroupReply(*reply) : QStringList{};
+}
+
+QString GroupCommand(const QString& group) {
+  return "[CreateGroup(" + group + ")]";
+}
+
+QString ItemCommand(const QString& dirEndingInSlash, const QString& itemFile, const QString& itemTitle) {
+  return "[AddItem(" + dirEndingInSlash + itemFile + "," + itemTitle + ")]";
+}
+
+TProgManRegistration::TProgManRegistration() {
+  DDEClient_.SetLink(QStringLiteral("ProgMan"), QString());
+}
+
+void TProgManRegistration::OpenRegistration() {
+  DDEClient_.OpenLink();
+}
+
+bool TProgManRegistration::SendProgManCommand(const QString& command) {
+  if (!DDEClient_.IsOpen()) return false;
+  return DDEClient_.ExecuteMacro(command.toUtf8());
+}
+
+void TProgManRegistration::CloseRegistration() {
+  DDEClient_.CloseLink();
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The installer's conversations with the program manager: the group listing read when the options page is
+// created, and the registration conversation over which the install run creates the group and the item.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "dde.h"
+
+// Reads the names of the program groups over a short conversation (service and topic "PROGMAN", request
+// "Groups", 1000 ms at most). Empty when no program manager answers; nothing is reported.
+QStringList ListProgramGroups();
+
+// The reply to "Groups" as names: a line ends at CR LF, a lone CR or a lone LF; the text ends at a zero
+// byte or character 26; a line keeps its first 255 characters; empty lines between others are empty names
+// and a final line break adds no name.
+QStringList SplitGroupReply(const QByteArray& reply);
+
+// "[CreateGroup(" + group + ")]". Not cut: a cut command loses its ")]" and would be ignored.
+QString GroupCommand(const QString& group);
+
+// "[AddItem(" + directory (ending in "/") + item file + "," + item title + ")]". Not cut either.
+QString ItemCommand(const QString& dirEndingInSlash, const QString& itemFile, const QString& itemTitle);
+
+// The options page's conversation. Creating it is the opening at load: service "ProgMan", empty topic,
+// automatic mode. When that opening fails the conversation stays unusable for the rest of the run.
+class TProgManRegistration {
+ public:
+  TProgManRegistration();
+
+  // Opens the link unless it is open or unusable; the result shows only as a failed command.
+  void OpenRegistration();
+
+  // Hands a command over without waiting for it to be carried out. True when it was accepted for delivery.
+  bool SendProgManCommand(const QString& command);
+
+  // Ends the conversation; commands already accepted are still delivered.
+  void CloseRegistration();
+
+  TDdeClientConv& DDEClient() { return DDEClient_; }
+
+ private:
+  TDdeClientConv DDEClient_;
+};

@@ -1,0 +1,252 @@
+#include "dde.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+#include <deque>
+#include <vector>
+
+namespace dde {
+
+// One established conversation. The client holds it while its link is open; a scheduled delivery holds it
+// while executes wait, so closing the link never drops them.
+struct TLink {
+  std::unique_ptr<TDdeServerConv> conv;
+  std::deque<QByteArray> pending;
+  bool gone = false;  // the server was unregistered
+  bool scheduled = false;
+  bool delivering = false;
+
+  bool usable() const { return conv && !gone && !conv->Ended(); }
+};
+
+namespace {
+
+struct TService {
+  std::shared_ptr<TDdeServer> server;
+  TStarter starter;
+  std::vector<std::weak_ptr<TLink>> links;
+};
+
+struct TRegistry {
+  QHash<QString, TService> services;  // by case-folded name
+  std::vector<std::weak_ptr<TLink>> all;
+  int timeoutMs = 1000;
+  bool quitHooked = false;
+};
+
+TRegistry& registry() {
+  static TRegistry r;
+  return r;
+}
+
+QString key(const QString& service) {
+  return service.toCaseFolded();
+}
+
+void prune(std::vector<std::weak_ptr<TLink>>& links) {
+  std::erase_if(links, [](const std::weak_ptr<TLink>& w) { return w.expired(); });
+}
+
+void deliver(TLink& link) {
+  if (link.delivering) return;  // an execute that runs a nested loop: the outer loop goes on in order
+  link.delivering = true;
+  while (!link.pending.empty()) {
+    if (!link.usable()) {
+      link.pending.clear();
+      break;
+    }
+    const QByteArray data = std::move(link.pending.front());
+    link.pending.pop_front();
+    link.conv->Execute(data);
+  }
+  link.delivering = false;
+}
+
+void schedule(const std::shared_ptr<TLink>& link) {
+  if (link->scheduled) return;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) {
+    deliver(*link);
+    return;
+  }
+  TRegistry& r = registry();
+  if (!r.quitHooked) {
+    r.quitHooked = true;
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { DeliverPendingExecutes(); });
+  }
+  link->scheduled = true;
+  QMetaObject::invokeMethod(
+      app,
+      [link] {
+        link->scheduled = false;
+        deliver(*link);
+      },
+      Qt::QueuedConnection);
+}
+
+std::shared_ptr<TLink> connect(const QString& service, const QString& topic) {
+  TRegistry& r = registry();
+  auto it = r.services.find(key(service));
+  if (it == r.services.end() || !it->server) return nullptr;
+  std::shared_ptr<TDdeServer> server = it->server;  // a server may unregister itself while connecting
+  const QStringList topics = server->Topics();
+  QString chosen;
+  if (topic.isEmpty()) {
+    if (topics.isEmpty()) return nullptr;
+    chosen = topics.first();
+  } else {
+    for (const QString& t : topics) {
+      if (t.compare(topic, Qt::CaseInsensitive) == 0) {
+        chosen = t;
+        break;
+      }
+    }
+    if (chosen.isNull()) return nullptr;
+  }
+  std::unique_ptr<TDdeServerConv> conv = server->Connect(chosen);
+  if (!conv) return nullptr;
+  auto link = std::make_shared<TLink>();
+  link->conv = std::move(conv);
+  it = r.services.find(key(service));
+  if (it != r.services.end()) {
+    prune(it->links);
+    it->links.push_back(link);
+  }
+  prune(r.all);
+  r.all.push_back(link);
+  return link;
+}
+
+}  // namespace
+
+void RegisterServer(const QString& service, std::shared_ptr<TDdeServer> server) {
+  registry().services[key(service)].server = std::move(server);
+}
+
+void RegisterStarter(const QString& service, TStarter starter) {
+  registry().services[key(service)].starter = std::move(starter);
+}
+
+void Unregister(const QString& service) {
+  TRegistry& r = registry();
+  auto it = r.services.find(key(service));
+  if (it == r.services.end()) return;
+  for (const auto& w : it->links) {
+    if (auto link = w.lock()) {
+      link->gone = true;
+      link->pending.clear();
+    }
+  }
+  r.services.erase(it);
+}
+
+void ClearRegistry() {
+  const QStringList names = registry().services.keys();
+  for (const QString& n : names) Unregister(n);
+}
+
+void SetRequestTimeout(int ms) {
+  registry().timeoutMs = ms;
+}
+int RequestTimeout() {
+  return registry().timeoutMs;
+}
+
+void DeliverPendingExecutes() {
+  std::vector<std::shared_ptr<TLink>> links;
+  for (const auto& w : registry().all)
+    if (auto l = w.lock()) links.push_back(std::move(l));
+  for (const auto& l : links) deliver(*l);
+}
+
+}  // namespace dde
+
+TDdeClientConv::TDdeClientConv(QObject* owner) : QObject(owner) {}
+
+TDdeClientConv::~TDdeClientConv() {
+  CloseLink();
+}
+
+void TDdeClientConv::SetConnectMode(TDataMode mode) {
+  if (mode == mode_) return;
+  CloseLink();
+  mode_ = mode;
+}
+
+bool TDdeClientConv::SetLink(const QString& service, const QString& topic) {
+  CloseLink();
+  service_ = service;
+  topic_ = topic;
+  if (mode_ == TDataMode::ddeAutomatic) return OpenLink();
+  return true;
+}
+
+bool TDdeClientConv::OpenLink() {
+  if (IsOpen()) return true;
+  link_.reset();
+  if (service_.isEmpty()) return false;  // never set, or cleared by a failed automatic opening
+  link_ = dde::connect(service_, topic_);
+  if (!link_) {
+    dde::TStarter starter;
+    auto& services = dde::registry().services;
+    if (auto it = services.find(dde::key(service_)); it != services.end()) starter = it->starter;
+    if (starter && starter(service_ + QLatin1Char(' ') + topic_)) link_ = dde::connect(service_, topic_);
+  }
+  if (!link_ && mode_ == TDataMode::ddeAutomatic) {
+    service_.clear();
+    topic_.clear();
+  }
+  return link_ != nullptr;
+}
+
+void TDdeClientConv::CloseLink() {
+  link_.reset();
+}
+
+bool TDdeClientConv::IsOpen() const {
+  return link_ && link_->usable();
+}
+
+std::optional<QByteArray> TDdeClientConv::RequestData(const QString& item) {
+  if (!IsOpen()) return std::nullopt;
+  std::shared_ptr<dde::TLink> link = link_;
+  dde::deliver(*link);  // executes sent before the request are carried out before it
+  if (!link->usable()) return std::nullopt;
+
+  struct TWait {
+    bool done = false;
+    std::optional<QByteArray> data;
+    QPointer<QEventLoop> loop;
+  };
+  auto wait = std::make_shared<TWait>();
+  link->conv->Request(item, [wait](std::optional<QByteArray> reply) {
+    if (wait->done) return;
+    wait->done = true;
+    wait->data = std::move(reply);
+    if (wait->loop) wait->loop->quit();
+  });
+  if (!wait->done) {
+    QEventLoop loop;
+    wait->loop = &loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(dde::RequestTimeout());
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+  wait->done = true;  // a reply after the time-out is ignored
+  return std::move(wait->data);
+}
+
+bool TDdeClientConv::ExecuteMacro(const QByteArray& command) {
+  if (!IsOpen()) return false;
+  QByteArray data = command;
+  data.append('\0');
+  if (!link_->conv->AcceptExecute(data)) return false;
+  link_->pending.push_back(std::move(data));
+  dde::schedule(link_);
+  return true;
+}

@@ -1,0 +1,127 @@
+#pragma once
+// DDE in one process: a client conversation with the behaviour of the classic conversation component, and
+// servers registered by service name. Service and topic names are matched without regard to case.
+//
+// A client opens a link to a service and topic, requests items (the reply is waited for in a nested event
+// loop that takes no user input, 1000 ms at most) and sends executes. An execute is handed over at once and
+// carried out later from the event loop, in the order sent, also when the client closes the link straight
+// after it: closing never drops executes already handed over.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// One conversation as the server sees it. The registry owns it while the client's link is open and while
+// executes that the client handed over are still waiting to be carried out.
+class TDdeServerConv {
+ public:
+  virtual ~TDdeServerConv() = default;
+
+  // Called with the reply text, or with nullopt when the server has no data for the item. A server may call
+  // it at once, later from the event loop, or never; a call after the client stopped waiting is ignored.
+  using TReply = std::function<void(std::optional<QByteArray>)>;
+  virtual void Request(const QString& item, TReply reply) = 0;
+
+  // Called at once when the client sends an execute (data: the command and its terminating zero). False
+  // refuses it: the client's execute then fails and Execute is never called for it.
+  virtual bool AcceptExecute(const QByteArray& data) {
+    (void)data;
+    return true;
+  }
+  // Carries out an accepted execute, from the event loop, in the order sent.
+  virtual void Execute(const QByteArray& data) = 0;
+
+  // True once the server ended the conversation; the client's link is then closed.
+  bool Ended() const { return ended_; }
+
+ protected:
+  // Ends the conversation from the server's side; executes not yet carried out are dropped.
+  void EndConversation() { ended_ = true; }
+
+ private:
+  bool ended_ = false;
+};
+
+class TDdeServer {
+ public:
+  virtual ~TDdeServer() = default;
+  // The topics offered; the first is the one a client gets when it asks for the empty topic.
+  virtual QStringList Topics() const = 0;
+  // A new conversation on one of Topics() (as the server spells it), or null to refuse the connection.
+  virtual std::unique_ptr<TDdeServerConv> Connect(const QString& topic) = 0;
+};
+
+namespace dde {
+
+// Registers a server under a service name, replacing any server of that name. Null removes the server.
+void RegisterServer(const QString& service, std::shared_ptr<TDdeServer> server);
+
+// A starter runs when an opening finds no server of the service: it is given the command line (service, a
+// blank, topic) and returns true when it started the server, after which the opening connects once more.
+using TStarter = std::function<bool(const QString& commandLine)>;
+void RegisterStarter(const QString& service, TStarter starter);
+
+// Removes the server and the starter of a service and ends that server's conversations.
+void Unregister(const QString& service);
+
+// Removes every server and starter (tests).
+void ClearRegistry();
+
+// The time a request waits for its reply, in milliseconds; 1000 unless a test sets another.
+void SetRequestTimeout(int ms);
+int RequestTimeout();
+
+// Carries out every execute still waiting, at once (also done when the application's event loop quits).
+void DeliverPendingExecutes();
+
+struct TLink;
+
+}  // namespace dde
+
+enum class TDataMode { ddeAutomatic, ddeManual };
+
+class TDdeClientConv : public QObject {
+ public:
+  explicit TDdeClientConv(QObject* owner = nullptr);
+  ~TDdeClientConv() override;  // closes the link; executes handed over are still carried out
+
+  TDataMode ConnectMode() const { return mode_; }
+  // Changing the mode closes an open link.
+  void SetConnectMode(TDataMode mode);
+
+  QString DdeService() const { return service_; }
+  QString DdeTopic() const { return topic_; }
+
+  // Closes any link and stores service and topic. In automatic mode it then opens the link and returns
+  // whether it opened; in manual mode it returns true without connecting.
+  bool SetLink(const QString& service, const QString& topic);
+
+  // Opens the link: true when a conversation is established (or already was). An empty topic takes the
+  // first topic the server offers. When no server of the service is registered, its starter (if any) runs
+  // once and the connection is tried once more. An automatic opening that fails clears service and topic,
+  // so every later opening does nothing and fails.
+  bool OpenLink();
+
+  // Ends the conversation. Executes already handed over are still carried out.
+  void CloseLink();
+
+  // True while a conversation is established and the server has not ended it.
+  bool IsOpen() const;
+
+  // Requests an item and waits for the reply (dde::RequestTimeout() ms at most) in a nested event loop that
+  // excludes user input. nullopt: not open, the server has no data, or no reply in time.
+  std::optional<QByteArray> RequestData(const QString& item);
+
+  // Hands an execute over without waiting: the server gets the command followed by a terminating zero. True
+  // when the execute was started; false when the link is not open or the server refused it.
+  bool ExecuteMacro(const QByteArray& command);
+
+ private:
+  TDataMode mode_ = TDataMode::ddeAutomatic;
+  QString service_;
+  QString topic_;
+  std::shared_ptr<dde::TLink> link_;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// LZSS as the SZDD format uses it: a 4096-byte window that starts filled with spaces, the first output byte
+// at window position 4080; a control byte before every eight items, read from bit 0 up, a set bit a literal
+// byte, a clear bit a two-byte reference b0 b1 to window position b0 | (b1 & 0xF0) << 4 of length (b1 & 0x0F)
+// + 3.
+#include <QByteArrayView>
+
+#include "bytes.h"
+
+namespace lzss {
+
+enum class Status {
+  Ok,
+  Truncated,   // the source ended before length bytes were produced
+  ReadError,   // the source failed
+  WriteError,  // the sink failed
+};
+
+// Expands from src until exactly length bytes have gone to sink; what the source holds after the item that
+// reaches length is ignored. Memory use is fixed, whatever length says.
+Status expand(bytes::Source& src, bytes::Sink& sink, quint64 length);
+
+// Compresses data to sink: a stream that expand() turns back into data. False when the sink fails.
+bool compress(QByteArrayView data, bytes::Sink& sink);
+
+}  // namespace lzss
