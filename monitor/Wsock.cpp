@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QSocketNotifier>
@@ -99,19 +100,29 @@ TNoForm::~TNoForm() {
 }
 
 int TNoForm::ShowModal() {
-  QEventLoop loop;
-  InputDiscarder discarder;
-  if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(&discarder);
-  loop_ = &loop;
   ended_ = false;
   endCode_ = 0;
+  running_ = true;
   FormActivate();
-  const int code = ended_ ? endCode_ : loop.exec(QEventLoop::ExcludeUserInputEvents);
-  CleanUp();
-  // Input that came during the check is still queued: deliver it to the discarder before it goes.
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-  loop_ = nullptr;
-  if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(&discarder);
+  int code = endCode_;
+  if (!ended_) {
+    // Input is thrown away only while the nested loop runs: without one, none can have been held back.
+    InputDiscarder discarder;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app) app->installEventFilter(&discarder);
+    QEventLoop loop;
+    loop_ = &loop;
+    FTimer.start(int(qMax<qint64>(0, deadline_.remainingTime())));
+    code = loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop_ = nullptr;
+    CleanUp();
+    // Input that came during the check is still queued: deliver it to the discarder before it goes.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    if (app) app->removeEventFilter(&discarder);
+  } else {
+    CleanUp();
+  }
+  running_ = false;
   return code;
 }
 
@@ -119,7 +130,8 @@ void TNoForm::FormActivate() {
   Connected = false;
   SocketOpen = false;
   ProbeSocket = -1;
-  FTimer.start(options().timeoutMs);  // the timeout counts from here, lookups included
+  // The timeout counts from here, lookups included; the timer itself is only needed once the loop runs.
+  deadline_ = QDeadlineTimer(options().timeoutMs, Qt::PreciseTimer);
 
   const std::optional<quint16> port = options().echoPort ? options().echoPort() : servicesEchoPort();
   if (!port) return;
@@ -149,6 +161,8 @@ void TNoForm::FormActivate() {
     return;
   }
   if (errno != EINPROGRESS && errno != EINTR) return;  // failed at once: no notification, the timeout ends it
+  SocketNotify();                                      // a host on this machine has usually answered already
+  if (ended_) return;
   readNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
   writeNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Write, this);
   connect(readNotifier_, &QSocketNotifier::activated, this, &TNoForm::SocketNotify);

@@ -7,6 +7,7 @@
 // within the timeout (10 seconds from the start of the attempt), or the attempt could not start (no "echo"
 // service, an address text that is not a dotted IPv4 address, 255.255.255.255 and 0.0.0.0 included, no
 // socket), which also ends by the timeout. Mouse and key input that arrives during a check is discarded.
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -31,7 +32,7 @@ class TNoForm : public QObject {
   // anything else when the loop was ended from outside, for instance by the program quitting).
   int ShowModal();
   // True while an attempt runs.
-  bool Visible() const { return loop_ != nullptr; }
+  bool Visible() const { return running_; }
 
  private slots:
   void SocketNotify();
@@ -43,9 +44,11 @@ class TNoForm : public QObject {
   void CleanUp();
 
   QTimer FTimer;
+  QDeadlineTimer deadline_;
   QEventLoop* loop_ = nullptr;
   QSocketNotifier* readNotifier_ = nullptr;
   QSocketNotifier* writeNotifier_ = nullptr;
+  bool running_ = false;
   bool ended_ = false;
   int endCode_ = 0;
 };

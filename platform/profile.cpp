@@ -32,7 +32,23 @@ QByteArrayView unquoted(QByteArrayView v) {
   return v;
 }
 
+bool isAscii(QByteArrayView v) {
+  for (char c : v)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 bool sameName(QByteArrayView stored, const QString& wanted) {
+  if (isAscii(stored)) {  // the usual case, without decoding
+    if (stored.size() != wanted.size()) return false;
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+      const char16_t w = wanted.at(i).unicode();
+      if (w >= 0x80) return text::sameNoCase(QString::fromLatin1(stored), wanted);  // e.g. the Kelvin sign
+      const auto lower = [](char16_t c) { return c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c; };
+      if (lower(char16_t(stored[i])) != lower(w)) return false;
+    }
+    return true;
+  }
   return text::sameNoCase(text::decodeUtf8OrCp1252(stored.toByteArray()), wanted);
 }
 
@@ -265,11 +281,6 @@ bool replaceFile(const QString& path, QByteArrayView bytes) {
     unlink(temp.constData());
     return false;
   }
-  const int dfd = open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);  // makes the rename itself durable; the file is complete either way
-    close(dfd);
-  }
   return true;
 }
 
@@ -278,13 +289,31 @@ bool replaceFile(const QString& path, QByteArrayView bytes) {
 namespace {
 
 // The file's bytes; nullopt when it exists but cannot be read. A missing file reads as empty.
-std::optional<QByteArray> readAll(const QString& file, bool& exists) {
-  QFile f(file);
-  exists = f.exists();
-  if (!exists) return QByteArray();
-  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) return std::nullopt;
+std::optional<QByteArray> readAll(const QString& file) {
+  const int fd = open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return errno == ENOENT || errno == ENOTDIR ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return std::nullopt;
+  }
+  QByteArray bytes;
+  bytes.resize(qsizetype(st.st_size) + 1);  // one more, to see a file that grew since fstat
+  qsizetype have = 0;
+  for (;;) {
+    if (have == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t n = read(fd, bytes.data() + have, size_t(bytes.size() - have));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    have += n;
+  }
+  close(fd);
+  bytes.resize(have);
   return bytes;
 }
 
@@ -292,16 +321,14 @@ std::optional<QByteArray> readAll(const QString& file, bool& exists) {
 
 QString ReadProfileString(const QString& file, const QString& section, const QString& key,
                           const QString& deflt) {
-  bool exists = false;
-  const auto bytes = readAll(file, exists);
+  const auto bytes = readAll(file);
   if (!bytes) return deflt;
   const auto value = profile::find(*bytes, section, key);
   return value ? text::decodeUtf8OrCp1252(*value) : deflt;
 }
 
 qint32 ReadProfileInt(const QString& file, const QString& section, const QString& key, qint32 deflt) {
-  bool exists = false;
-  const auto bytes = readAll(file, exists);
+  const auto bytes = readAll(file);
   if (!bytes) return deflt;
   const auto value = profile::find(*bytes, section, key);
   if (!value) return deflt;
@@ -311,8 +338,7 @@ qint32 ReadProfileInt(const QString& file, const QString& section, const QString
 bool WriteProfileString(const QString& file, const QString& section, const QString& key,
                         const QString& value) {
   if (!profile::storable(section, key, value)) return false;
-  bool exists = false;
-  const auto bytes = readAll(file, exists);
+  const auto bytes = readAll(file);
   if (!bytes) return false;  // never replace a file whose contents could not be kept
   return profile::replaceFile(file, profile::withValue(*bytes, section, key, value));
 }

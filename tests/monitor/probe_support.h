@@ -13,13 +13,13 @@ namespace probetest {
 // A listening TCP socket on an ephemeral port; connections complete in the kernel without accept().
 class Listener {
  public:
-  explicit Listener(in_addr_t address = htonl(INADDR_LOOPBACK)) {
+  explicit Listener(in_addr_t address = htonl(INADDR_LOOPBACK), int backlog = 64) {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = address;
     socklen_t len = sizeof a;
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(fd_, 64) != 0 ||
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(fd_, backlog) != 0 ||
         getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
       if (fd_ >= 0) close(fd_);
       fd_ = -1;

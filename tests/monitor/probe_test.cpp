@@ -101,31 +101,55 @@ TEST_F(Probe, EachAttemptStartsClean) {
   EXPECT_EQ(ProbeAddress("127.0.0.1"), 1);
 }
 
+// A listener whose accept queue is full drops new connection requests: the attempt waits for the timeout.
+class FullListener : public Listener {
+ public:
+  FullListener() : Listener(htonl(INADDR_LOOPBACK), 0) {
+    for (int& c : clients_) {
+      c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = port();
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+  }
+  ~FullListener() {
+    for (int c : clients_) close(c);
+  }
+
+ private:
+  int clients_[2];
+};
+
 TEST_F(Probe, ThousandAttemptsLeaveTheDescriptorCountUnchanged) {
   Listener listener;
-  ASSERT_TRUE(listener.ok());
+  FullListener full;
+  ASSERT_TRUE(listener.ok() && full.ok());
   const quint16 refused = refusedPort();
   use(1, std::nullopt);
   ProbeAddress("127.0.0.1");  // the first use makes the probe window and opens what it opens lazily
   const int before = openDescriptors();
-  int reachable = 0;
+  struct Kind {
+    int timeoutMs;
+    quint16 port;
+    const char* address;
+    int want;
+  };
+  const Kind kinds[] = {
+      {kFarTimeoutMs, refused, "127.0.0.1", 0},
+      {kFarTimeoutMs, listener.port(), "127.0.0.1", 0},
+      {1, full.port(), "127.0.0.1", 1},            // pending: the notifiers are made, the timeout ends it
+      {1, listener.port(), "000.000.000.000", 1},  // a socket and no connect
+  };
+  int wrong = 0;
   for (int i = 0; i < 1000; ++i) {
-    switch (i % 3) {
-      case 0:
-        use(kFarTimeoutMs, refused);
-        break;
-      case 1:
-        use(kFarTimeoutMs, listener.port());
-        break;
-      case 2:
-        use(1, listener.port());
-        break;  // a socket that the timeout closes
-    }
-    const QString address = i % 3 == 2 ? "000.000.000.000" : "127.0.0.1";
-    if (ProbeAddress(address) == 0) ++reachable;
-    if (i % 3 == 1) listener.drain();
+    const Kind& k = kinds[i % 4];
+    use(k.timeoutMs, k.port);
+    if (ProbeAddress(k.address) != k.want) ++wrong;
+    listener.drain();
   }
-  EXPECT_EQ(reachable, 667);
+  EXPECT_EQ(wrong, 0);
   EXPECT_EQ(openDescriptors(), before);
 }
 
