@@ -436,7 +436,9 @@ TEST(DecorLabel, OpaqueKeepsColourAndLetsParentColourFollowOnlyWhenTheyAgree) {
     TRotateLabel label(nullptr);
     if (k.own) label.setColor(*k.own);
     if (k.withParent) label.setParent(&parent);
-    if (k.own) EXPECT_FALSE(label.ParentColor());
+    if (k.own) {
+      EXPECT_FALSE(label.ParentColor());
+    }
     label.setMyTransparent(false);
     EXPECT_EQ(label.Color(), k.wantColour);
     EXPECT_EQ(label.ParentColor(), k.wantParentColor);
