@@ -150,11 +150,13 @@ inline int commonLength(const uchar* a, const uchar* b, int limit) {
 // shortest matches.
 class MatchFinder {
  public:
+  // Smaller tables for short inputs, which have few distinct prefixes.
   MatchFinder(const uchar* b, qsizetype end)
       : b_(b),
         end_(end),
-        head4_(size_t(1) << kHashBits, -1),
-        head3_(size_t(1) << kHashBits, -1),
+        hashBits_(end < (1 << 16) ? 12 : 15),
+        head4_(size_t(1) << hashBits_, -1),
+        head3_(size_t(1) << hashBits_, -1),
         prev_(kWindow, -1) {}
   void insert(qsizetype i) {
     if (i + 3 > end_) return;
@@ -200,18 +202,18 @@ class MatchFinder {
   }
 
  private:
-  static constexpr int kHashBits = 15;
   unsigned hash3(qsizetype i) const {
     const unsigned v = unsigned(b_[i]) << 16 | unsigned(b_[i + 1]) << 8 | unsigned(b_[i + 2]);
-    return (v * 2654435761u) >> (32 - kHashBits);
+    return (v * 2654435761u) >> (32 - hashBits_);
   }
   unsigned hash4(qsizetype i) const {
     quint32 v;
     std::memcpy(&v, b_ + i, 4);
-    return (v * 2654435761u) >> (32 - kHashBits);
+    return (v * 2654435761u) >> (32 - hashBits_);
   }
   const uchar* b_;
   qsizetype end_;
+  int hashBits_;
   std::vector<qint64> head4_, head3_;
   std::vector<qint64> prev_;  // prev_[i & (kWindow - 1)]: the position before i with the same 4-byte hash
 };
