@@ -1,0 +1,5 @@
+tocsin_gtest(test_setup
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/setup_fixture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sequence_test.cpp
+  LIBS installer_forms platform_szdd)
