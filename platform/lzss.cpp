@@ -24,9 +24,10 @@ constexpr qsizetype kGroupOut = 8 * kMaxMatch;
 // distance back from the window's write position r to p.
 Status expand(bytes::Source& src, bytes::Sink& sink, quint64 length) {
   constexpr qsizetype kInSize = 1 << 16;
-  constexpr qsizetype kOutSize = kWindow + (1 << 16);
+  // Room for 64 KiB of output at most, less for a short file: never more because the header says so.
+  const qsizetype outSize = kWindow + qsizetype(std::clamp<quint64>(length, 2 * kGroupOut, 1 << 16));
   std::vector<uchar> in(kInSize);
-  std::vector<uchar> out(kOutSize);
+  std::vector<uchar> out(static_cast<size_t>(outSize));
   std::fill(out.begin(), out.begin() + kWindow, kFill);
   qsizetype inPos = 0, inEnd = 0;
   bool atEnd = false;
@@ -56,7 +57,7 @@ Status expand(bytes::Source& src, bytes::Sink& sink, quint64 length) {
 
   while (remaining > 0) {
     if (inEnd - inPos < kGroupIn && !atEnd && !refill()) return Status::ReadError;
-    if (kOutSize - o < kGroupOut && !flush()) return Status::WriteError;
+    if (outSize - o < kGroupOut && !flush()) return Status::WriteError;
     if (inPos == inEnd) return Status::Truncated;
     unsigned control = in[size_t(inPos++)];
     for (int item = 0; item < 8 && remaining > 0; ++item, control >>= 1) {
@@ -132,21 +133,21 @@ class ItemWriter {
 // 9, a reference 17), which never does worse than taking the longest match greedily. The input is seen after
 // kWindow spaces, the window's initial contents, so references may reach into them as the expander allows.
 bool compress(QByteArrayView data, bytes::Sink& sink) {
-  constexpr int kHashBits = 15;
   constexpr int kMaxChain = 64;
-  constexpr qsizetype kBlock = 1 << 16;
   const qsizetype n = data.size();
+  const int hashBits = n < (1 << 16) ? 12 : 15;
+  const qsizetype block = std::min<qsizetype>(1 << 16, n + 1);
   const qsizetype end = kWindow + n;
   std::vector<uchar> buf(static_cast<size_t>(end));
   std::fill(buf.begin(), buf.begin() + kWindow, kFill);
   if (n > 0) std::memcpy(buf.data() + kWindow, data.data(), size_t(n));
   const uchar* b = buf.data();
 
-  std::vector<qint64> head(size_t(1) << kHashBits, -1);
+  std::vector<qint64> head(size_t(1) << hashBits, -1);
   std::vector<qint64> prev(kWindow, -1);  // prev[i & (kWindow - 1)]: the previous position with i's hash
-  auto hashAt = [b](qsizetype i) {
+  auto hashAt = [b, hashBits](qsizetype i) {
     return ((unsigned(b[i]) << 16 | unsigned(b[i + 1]) << 8 | unsigned(b[i + 2])) * 2654435761u) >>
-           (32 - kHashBits);
+           (32 - hashBits);
   };
   auto insert = [&](qsizetype i) {
     if (i + kMinMatch > end) return;
@@ -156,14 +157,14 @@ bool compress(QByteArrayView data, bytes::Sink& sink) {
   };
   for (qsizetype i = 0; i < kWindow; ++i) insert(i);
 
-  std::vector<quint8> matchLen(kBlock);
-  std::vector<quint16> matchPos(kBlock);
-  std::vector<quint32> cost(kBlock + 1);
-  std::vector<quint8> choice(kBlock);
+  std::vector<quint8> matchLen(static_cast<size_t>(block));
+  std::vector<quint16> matchPos(static_cast<size_t>(block));
+  std::vector<quint32> cost(static_cast<size_t>(block + 1));
+  std::vector<quint8> choice(static_cast<size_t>(block));
   ItemWriter writer(sink);
 
-  for (qsizetype blockStart = kWindow; blockStart < end; blockStart += kBlock) {
-    const qsizetype blockLen = std::min(kBlock, end - blockStart);
+  for (qsizetype blockStart = kWindow; blockStart < end; blockStart += block) {
+    const qsizetype blockLen = std::min(block, end - blockStart);
     // Longest match at every position of the block, kept inside the block.
     for (qsizetype k = 0; k < blockLen; ++k) {
       const qsizetype i = blockStart + k;

@@ -1,0 +1,216 @@
+#include "Wsock.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstring>
+
+#include "text.h"
+
+TNoForm* NoForm = nullptr;
+QString ProbeAddressText;
+bool SocketOpen = false;
+bool Connected = false;
+int ProbeSocket = -1;
+
+namespace {
+
+sockaddr_in ProbeSockAddr;
+
+ProbeOptions& options() {
+  static ProbeOptions o;
+  return o;
+}
+
+std::optional<quint16> servicesEchoPort() {
+  const servent* s = getservbyname("echo", "tcp");
+  if (!s) return std::nullopt;
+  return quint16(s->s_port);  // already in network byte order
+}
+
+// Throws away mouse, key and touch input. The nested loop only holds such input back, and a click held
+// back would open the status window's menu once the check is over.
+class InputDiscarder : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::NonClientAreaMouseButtonPress:
+      case QEvent::NonClientAreaMouseButtonRelease:
+      case QEvent::NonClientAreaMouseButtonDblClick:
+      case QEvent::NonClientAreaMouseMove:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TouchCancel:
+      case QEvent::TabletPress:
+      case QEvent::TabletRelease:
+      case QEvent::TabletMove:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
+void SetProbeOptions(const ProbeOptions& o) {
+  options() = o;
+}
+
+qint16 ProbeAddress(const QString& address) {
+  qint16 result = 1;
+  ProbeAddressText = text::cut(address);
+  if (!NoForm) new TNoForm(QCoreApplication::instance());
+  if (!NoForm->Visible()) NoForm->ShowModal();
+  if (Connected) result = 0;
+  return result;
+}
+
+TNoForm::TNoForm(QObject* parent) : QObject(parent) {
+  setObjectName(QStringLiteral("NoForm"));
+  FTimer.setSingleShot(true);
+  FTimer.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5% early
+  connect(&FTimer, &QTimer::timeout, this, &TNoForm::FTimerOnTimer);
+  NoForm = this;
+}
+
+TNoForm::~TNoForm() {
+  if (NoForm == this) NoForm = nullptr;
+}
+
+int TNoForm::ShowModal() {
+  ended_ = false;
+  endCode_ = 0;
+  running_ = true;
+  FormActivate();
+  int code = endCode_;
+  if (!ended_) {
+    // Input is thrown away only while the nested loop runs: without one, none can have been held back.
+    InputDiscarder discarder;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app) app->installEventFilter(&discarder);
+    QEventLoop loop;
+    loop_ = &loop;
+    FTimer.start(int(qMax<qint64>(0, deadline_.remainingTime())));
+    code = loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop_ = nullptr;
+    CleanUp();
+    // Input that came during the check is still queued: deliver it to the discarder before it goes.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    if (app) app->removeEventFilter(&discarder);
+  } else {
+    CleanUp();
+  }
+  running_ = false;
+  return code;
+}
+
+void TNoForm::FormActivate() {
+  Connected = false;
+  SocketOpen = false;
+  ProbeSocket = -1;
+  // The timeout counts from here, lookups included; the timer itself is only needed once the loop runs.
+  deadline_ = QDeadlineTimer(options().timeoutMs, Qt::PreciseTimer);
+
+  const std::optional<quint16> port = options().echoPort ? options().echoPort() : servicesEchoPort();
+  if (!port) return;
+  std::memset(&ProbeSockAddr, 0, sizeof ProbeSockAddr);
+  ProbeSockAddr.sin_family = AF_INET;
+  ProbeSockAddr.sin_port = *port;
+  const QByteArray addressText = ProbeAddressText.toUtf8();
+  if (addressText.contains('\0')) return;
+  const in_addr_t address = inet_addr(addressText.constData());
+  if (address == INADDR_NONE) return;
+  ProbeSockAddr.sin_addr.s_addr = address;
+  const protoent* protocol = getprotobyname("tcp");
+  if (!protocol) return;
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol->p_proto);
+  if (fd < 0) return;
+  ProbeSocket = fd;
+  SocketOpen = true;
+  // Linux would take 0.0.0.0 for this host: it counts as a connect that fails at once.
+  if (address == INADDR_ANY) return;
+
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&ProbeSockAddr), sizeof ProbeSockAddr) == 0) {
+    End(true);
+    return;
+  }
+  if (errno == ECONNREFUSED) {  // refused at once: the host answered
+    End(true);
+    return;
+  }
+  if (errno != EINPROGRESS && errno != EINTR) return;  // failed at once: no notification, the timeout ends it
+  SocketNotify();                                      // a host on this machine has usually answered already
+  if (ended_) return;
+  readNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+  writeNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Write, this);
+  connect(readNotifier_, &QSocketNotifier::activated, this, &TNoForm::SocketNotify);
+  connect(writeNotifier_, &QSocketNotifier::activated, this, &TNoForm::SocketNotify);
+}
+
+void TNoForm::SocketNotify() {
+  if (ended_ || !SocketOpen) return;
+  pollfd p{ProbeSocket, POLLIN | POLLOUT, 0};
+  if (poll(&p, 1, 0) <= 0 || p.revents == 0) return;  // nothing to tell yet
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (getsockopt(ProbeSocket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+  bool answered;
+  if (error == ECONNREFUSED || error == ECONNRESET)
+    answered = true;
+  else if (error != 0)
+    answered = false;  // unreachable host or network, a timeout, a local filter: nobody answered
+  else
+    answered = (p.revents & POLLOUT) != 0;  // connected; data or a close may have come with it
+  End(answered);
+}
+
+void TNoForm::FTimerOnTimer() {
+  if (!ended_) End(false, 2);
+}
+
+void TNoForm::End(bool answered, int code) {
+  if (ended_) return;
+  ended_ = true;
+  endCode_ = code;
+  FTimer.stop();
+  Connected = answered;
+  // Stop watching at once: some errors keep the socket signalling until it is closed.
+  if (readNotifier_) readNotifier_->setEnabled(false);
+  if (writeNotifier_) writeNotifier_->setEnabled(false);
+  if (loop_ && loop_->isRunning()) loop_->exit(code);
+}
+
+void TNoForm::CleanUp() {
+  FTimer.stop();
+  // Notifiers go before the socket: its descriptor number may be reused at once.
+  delete readNotifier_;
+  delete writeNotifier_;
+  readNotifier_ = writeNotifier_ = nullptr;
+  if (SocketOpen) {
+    ::close(ProbeSocket);
+    SocketOpen = false;
+    ProbeSocket = -1;
+  }
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The reachability probe: one TCP connection attempt to a server's echo port, waited for in a nested event
+// loop that takes no user input while windows keep painting and timers keep ticking.
+//
+// Reachable means the server's host answered: the connection was made, refused or reset. Not reachable:
+// the host or network said it cannot be reached (the attempt then ends at once), or nothing came back
+// within the timeout (10 seconds from the start of the attempt), or the attempt could not start (no "echo"
+// service, an address text that is not a dotted IPv4 address, 255.255.255.255 and 0.0.0.0 included, no
+// socket), which also ends by the timeout. Mouse and key input that arrives during a check is discarded.
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+class QEventLoop;
+class QSocketNotifier;
+
+// One attempt against address: 0 reachable, 1 not reachable. Blocks in a nested event loop for at most
+// the timeout plus the lookups. Called during an attempt, it makes none and answers from that attempt.
+qint16 ProbeAddress(const QString& address);
+
+// The probe's stand-in for the invisible modal window: it owns the timeout timer and runs the attempts.
+class TNoForm : public QObject {
+  Q_OBJECT
+ public:
+  explicit TNoForm(QObject* parent = nullptr);
+  ~TNoForm() override;
+
+  // Runs one attempt against ProbeAddressText; returns when it has ended (1 notification, 2 timeout,
+  // anything else when the loop was ended from outside, for instance by the program quitting).
+  int ShowModal();
+  // True while an attempt runs.
+  bool Visible() const { return running_; }
+
+ private slots:
+  void SocketNotify();
+  void FTimerOnTimer();
+
+ private:
+  void FormActivate();
+  void End(bool answered, int code = 1);
+  void CleanUp();
+
+  QTimer FTimer;
+  QDeadlineTimer deadline_;
+  QEventLoop* loop_ = nullptr;
+  QSocketNotifier* readNotifier_ = nullptr;
+  QSocketNotifier* writeNotifier_ = nullptr;
+  bool running_ = false;
+  bool ended_ = false;
+  int endCode_ = 0;
+};
+
+extern TNoForm* NoForm;  // set by TNoForm's constructor; ProbeAddress makes one when there is none
+
+// The probe state of the current (or last) attempt.
+extern QString ProbeAddressText;  // at most 255 characters
+extern bool SocketOpen;           // a socket was made in this attempt and must be closed
+extern bool Connected;            // the server's host answered in this attempt
+extern int ProbeSocket;           // the attempt's socket, -1 when none
+
+// For tests: the timeout (ms) and the echo service lookup (port in network byte order, or nullopt).
+// The program never calls this: it uses 10 seconds and the services database.
+struct ProbeOptions {
+  int timeoutMs = 10000;
+  std::function<std::optional<quint16>()> echoPort;
+};
+void SetProbeOptions(const ProbeOptions& o);

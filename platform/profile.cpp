@@ -1,0 +1,344 @@
+#include "profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "text.h"
+
+namespace profile {
+namespace {
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+QByteArrayView trimmed(QByteArrayView v) {
+  qsizetype b = 0, e = v.size();
+  while (b < e && isBlank(v[b])) ++b;
+  while (e > b && isBlank(v[e - 1])) --e;
+  return v.sliced(b, e - b);
+}
+
+// A value enclosed in matching quotes reads without them, as with the Windows functions.
+QByteArrayView unquoted(QByteArrayView v) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    return v.sliced(1, v.size() - 2);
+  return v;
+}
+
+bool isAscii(QByteArrayView v) {
+  for (char c : v)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+bool sameName(QByteArrayView stored, const QString& wanted) {
+  if (isAscii(stored)) {  // the usual case, without decoding
+    if (stored.size() != wanted.size()) return false;
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+      const char16_t w = wanted.at(i).unicode();
+      if (w >= 0x80) return text::sameNoCase(QString::fromLatin1(stored), wanted);  // e.g. the Kelvin sign
+      const auto lower = [](char16_t c) { return c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c; };
+      if (lower(char16_t(stored[i])) != lower(w)) return false;
+    }
+    return true;
+  }
+  return text::sameNoCase(text::decodeUtf8OrCp1252(stored.toByteArray()), wanted);
+}
+
+Line classify(QByteArrayView bytes, qsizetype begin, qsizetype end, qsizetype next) {
+  Line line;
+  line.begin = begin;
+  line.end = end;
+  line.next = next;
+  qsizetype s = begin;
+  while (s < end && isBlank(bytes[s])) ++s;
+  if (s == end) {
+    line.kind = Line::Kind::Blank;
+    return line;
+  }
+  if (bytes[s] == ';') {
+    line.kind = Line::Kind::Comment;
+    return line;
+  }
+  const QByteArrayView content = bytes.sliced(s, end - s);
+  if (content.front() == '[') {
+    const qsizetype close = content.lastIndexOf(']');
+    if (close > 0) {
+      line.kind = Line::Kind::Section;
+      line.name = trimmed(content.sliced(1, close - 1));
+      return line;
+    }
+  }
+  const qsizetype eq = content.indexOf('=');
+  if (eq < 0) return line;  // Other
+  line.name = trimmed(content.first(eq));
+  if (line.name.isEmpty()) return line;
+  line.kind = Line::Kind::Entry;
+  qsizetype vb = s + eq + 1;
+  while (vb < end && isBlank(bytes[vb])) ++vb;
+  line.valueBegin = vb;
+  line.value = trimmed(bytes.sliced(vb, end - vb));
+  return line;
+}
+
+}  // namespace
+
+void parse(QByteArrayView bytes, const std::function<bool(const Line&)>& visit) {
+  qsizetype pos = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+  const qsizetype size = bytes.size();
+  while (pos < size) {
+    qsizetype nl = bytes.indexOf('\n', pos);
+    qsizetype next = nl < 0 ? size : nl + 1;
+    qsizetype end = nl < 0 ? size : nl;
+    if (nl >= 0 && end > pos && bytes[end - 1] == '\r') --end;
+    if (!visit(classify(bytes, pos, end, next))) return;
+    pos = next;
+  }
+}
+
+std::optional<QByteArray> find(QByteArrayView bytes, const QString& section, const QString& key) {
+  const QString wantSection = section.trimmed();
+  const QString wantKey = key.trimmed();
+  bool inSection = false;
+  std::optional<QByteArray> found;
+  parse(bytes, [&](const Line& line) {
+    if (line.kind == Line::Kind::Section) {
+      if (inSection) return false;  // only the first section of that name counts
+      inSection = sameName(line.name, wantSection);
+    } else if (inSection && line.kind == Line::Kind::Entry && sameName(line.name, wantKey)) {
+      found = unquoted(line.value).toByteArray();
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+QByteArray withValue(QByteArrayView bytes, const QString& section, const QString& key, const QString& value) {
+  const QString wantSection = section.trimmed();
+  const QString wantKey = key.trimmed();
+  QByteArrayView eol;
+  bool inSection = false, sectionFound = false, anyLine = false;
+  Line::Kind lastKind = Line::Kind::Blank;
+  Line keyLine, lastInSection;
+  bool keyFound = false;
+  parse(bytes, [&](const Line& line) {
+    anyLine = true;
+    lastKind = line.kind;
+    if (eol.isEmpty() && line.next > line.end) eol = bytes.sliced(line.end, line.next - line.end);
+    if (line.kind == Line::Kind::Section) {
+      if (inSection) {
+        inSection = false;
+        return eol.isEmpty();  // keep looking only for the line-break style
+      }
+      if (!sectionFound && sameName(line.name, wantSection)) {
+        inSection = sectionFound = true;
+        lastInSection = line;
+      }
+    } else if (inSection && line.kind != Line::Kind::Blank) {
+      if (line.kind == Line::Kind::Entry && sameName(line.name, wantKey)) {
+        keyLine = line;
+        keyFound = true;
+        return false;
+      }
+      lastInSection = line;
+    }
+    return true;
+  });
+  if (eol.isEmpty()) eol = "\n";
+  const QByteArray encodedValue = value.toUtf8();
+  QByteArray out;
+  out.reserve(bytes.size() + encodedValue.size() + wantKey.size() + wantSection.size() + 8);
+  if (keyFound) {
+    out.append(bytes.first(keyLine.valueBegin));
+    out.append(encodedValue);
+    out.append(bytes.sliced(keyLine.end));
+    return out;
+  }
+  const QByteArray entry = wantKey.toUtf8() + '=' + encodedValue;
+  if (sectionFound) {
+    const qsizetype at = lastInSection.next;
+    out.append(bytes.first(at));
+    if (lastInSection.next == lastInSection.end) out.append(eol);  // the last line had no line break
+    out.append(entry);
+    out.append(eol);
+    out.append(bytes.sliced(at));
+    return out;
+  }
+  out.append(bytes);
+  if (anyLine) {
+    if (!bytes.endsWith('\n')) out.append(eol);
+    if (lastKind != Line::Kind::Blank) out.append(eol);  // a blank line between sections
+  }
+  out.append('[' + wantSection.toUtf8() + ']');
+  out.append(eol);
+  out.append(entry);
+  out.append(eol);
+  return out;
+}
+
+std::optional<qint32> parseInt(QByteArrayView t) {
+  if (t.size() >= 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+    const QByteArrayView digits = t.sliced(2);
+    if (digits.isEmpty() || digits.size() > 8) return std::nullopt;
+    quint32 u = 0;
+    for (char c : digits) {
+      int d;
+      if (c >= '0' && c <= '9')
+        d = c - '0';
+      else if (c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
+      else
+        return std::nullopt;
+      u = (u << 4) | quint32(d);
+    }
+    return qint32(u);
+  }
+  qsizetype i = 0;
+  const bool negative = !t.isEmpty() && t[0] == '-';
+  if (!t.isEmpty() && (t[0] == '-' || t[0] == '+')) ++i;
+  if (i == t.size()) return std::nullopt;
+  qint64 v = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i] < '0' || t[i] > '9') return std::nullopt;
+    v = v * 10 + (t[i] - '0');
+    if (v > qint64(INT32_MAX) + 1) return std::nullopt;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX || v < INT32_MIN) return std::nullopt;
+  return qint32(v);
+}
+
+bool storable(const QString& section, const QString& key, const QString& value) {
+  const auto breaksLine = [](const QString& s) {
+    return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r')) || s.contains(QChar(0));
+  };
+  if (breaksLine(section) || breaksLine(key) || breaksLine(value)) return false;
+  const QString k = key.trimmed();
+  if (section.contains(QLatin1Char(']')) || k.isEmpty() || k.contains(QLatin1Char('='))) return false;
+  return !k.startsWith(QLatin1Char(';')) && !k.startsWith(QLatin1Char('['));
+}
+
+bool replaceFile(const QString& path, QByteArrayView bytes) {
+  QByteArray target = QFile::encodeName(path);
+  struct stat st;
+  // A link stays a link: the file it names is replaced.
+  if (lstat(target.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char* real = realpath(target.constData(), nullptr);
+    if (!real) return false;
+    target = real;
+    free(real);
+  }
+  const bool exists = stat(target.constData(), &st) == 0;
+  if (!exists && errno != ENOENT) return false;
+  if (exists) {
+    if (!S_ISREG(st.st_mode)) return false;
+    // Root may write anything, and a rename needs no write permission on the file: check the bits.
+    if ((st.st_mode & 0222) == 0 || access(target.constData(), W_OK) != 0) return false;
+  }
+  const qsizetype slash = target.lastIndexOf('/');
+  const QByteArray dir = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.first(slash);
+  const QByteArray base = slash < 0 ? target : target.sliced(slash + 1);
+  QByteArray temp = dir + "/." + base + ".XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = true;
+  mode_t mode;
+  if (exists) {
+    mode = st.st_mode & 07777;
+    if (geteuid() == 0 && fchown(fd, st.st_uid, st.st_gid) != 0) ok = false;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (ok && fchmod(fd, mode) != 0) ok = false;
+  const char* p = bytes.data();
+  qsizetype left = bytes.size();
+  while (ok && left > 0) {
+    const ssize_t n = write(fd, p, size_t(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= n;
+  }
+  if (ok && fsync(fd) != 0) ok = false;
+  if (close(fd) != 0) ok = false;
+  if (ok && rename(temp.constData(), target.constData()) != 0) ok = false;
+  if (!ok) {
+    unlink(temp.constData());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace profile
+
+namespace {
+
+// The file's bytes; nullopt when it exists but cannot be read. A missing file reads as empty.
+std::optional<QByteArray> readAll(const QString& file) {
+  const int fd = open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return errno == ENOENT || errno == ENOTDIR ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return std::nullopt;
+  }
+  QByteArray bytes;
+  bytes.resize(qsizetype(st.st_size) + 1);  // one more, to see a file that grew since fstat
+  qsizetype have = 0;
+  for (;;) {
+    if (have == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t n = read(fd, bytes.data() + have, size_t(bytes.size() - have));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    have += n;
+  }
+  close(fd);
+  bytes.resize(have);
+  return bytes;
+}
+
+}  // namespace
+
+QString ReadProfileString(const QString& file, const QString& section, const QString& key,
+                          const QString& deflt) {
+  const auto bytes = readAll(file);
+  if (!bytes) return deflt;
+  const auto value = profile::find(*bytes, section, key);
+  return value ? text::decodeUtf8OrCp1252(*value) : deflt;
+}
+
+qint32 ReadProfileInt(const QString& file, const QString& section, const QString& key, qint32 deflt) {
+  const auto bytes = readAll(file);
+  if (!bytes) return deflt;
+  const auto value = profile::find(*bytes, section, key);
+  if (!value) return deflt;
+  return profile::parseInt(*value).value_or(deflt);
+}
+
+bool WriteProfileString(const QString& file, const QString& section, const QString& key,
+                        const QString& value) {
+  if (!profile::storable(section, key, value)) return false;
+  const auto bytes = readAll(file);
+  if (!bytes) return false;  // never replace a file whose contents could not be kept
+  return profile::replaceFile(file, profile::withValue(*bytes, section, key, value));
+}

@@ -1,0 +1,69 @@
+#pragma once
+// Profile (INI) files, read and written as the Windows profile functions do.
+//
+// Reading: sections and keys are matched without regard to case; names and values are trimmed of blanks
+// (spaces and tabs); a value enclosed in matching single or double quotes loses them; the first of duplicate
+// sections and the first of duplicate keys win; a line whose first non-blank character is ';' is a comment;
+// keys before the first section belong to none. Each value is decoded on its own: UTF-8 when it is valid
+// UTF-8, otherwise Windows-1252. Reading never creates anything.
+//
+// Writing: the key's value is replaced where it stands, or the key is added after the last non-blank line
+// of its section; a missing section is added at the end of the file, a missing file is created (its
+// directory is not). Every other byte of the file is kept. The new contents go to a temporary file in the
+// same directory, which is flushed to disk and renamed over the old file, so a crash or a full disk never
+// leaves a torn file. The file keeps its mode; a read-only file is refused.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// The value of key in section of file, or deflt when the file, the section or the key is missing.
+QString ReadProfileString(const QString& file, const QString& section, const QString& key,
+                          const QString& deflt);
+
+// The value read as an integer (profile::parseInt), or deflt when it is missing or not a 32-bit whole number.
+qint32 ReadProfileInt(const QString& file, const QString& section, const QString& key, qint32 deflt);
+
+// Sets key in section to value. True when the file now holds it; false when the write was refused
+// (no directory, no permission, read-only file, disk full, or a name or value that cannot be stored on
+// one line), and the old file is then exactly as it was.
+bool WriteProfileString(const QString& file, const QString& section, const QString& key,
+                        const QString& value);
+
+namespace profile {
+
+// One line of a profile text. Offsets are byte offsets into the text passed to parse().
+struct Line {
+  enum class Kind { Blank, Comment, Section, Entry, Other };
+  Kind kind = Kind::Other;
+  qsizetype begin = 0;       // first byte of the line
+  qsizetype end = 0;         // end of its contents, before the line break
+  qsizetype next = 0;        // first byte of the following line (after the break)
+  QByteArrayView name;       // Section: the name between the brackets; Entry: the key; both trimmed
+  QByteArrayView value;      // Entry: the value, trimmed, quotes kept
+  qsizetype valueBegin = 0;  // Entry: where the trimmed value starts (also when it is empty)
+};
+
+// Calls visit for every line of bytes, in order; visit returns false to stop. Lines end at "\n", "\r\n"
+// or the end of the text; a UTF-8 byte order mark at the start belongs to no line's contents.
+void parse(QByteArrayView bytes, const std::function<bool(const Line&)>& visit);
+
+// The raw value of key in section of a profile text, or nullopt (the reading rules above, quotes removed).
+std::optional<QByteArray> find(QByteArrayView bytes, const QString& section, const QString& key);
+
+// The profile text with key in section set to value (the writing rules above).
+QByteArray withValue(QByteArrayView bytes, const QString& section, const QString& key, const QString& value);
+
+// An integer value: "0x" or "0X" and 1 to 8 hexadecimal digits are the 32 bits they name (0xFFFFFFFF is -1);
+// otherwise an optional sign and decimal digits within 32 bits. Anything else is nullopt.
+std::optional<qint32> parseInt(QByteArrayView text);
+
+// Whether a section, key and value can be written without changing the file's structure.
+bool storable(const QString& section, const QString& key, const QString& value);
+
+// Replaces path by bytes atomically, keeping its mode (0644 for a new file, less the umask). False, with
+// the old file untouched and no temporary file left, when any step fails or path is read-only.
+bool replaceFile(const QString& path, QByteArrayView bytes);
+
+}  // namespace profile

@@ -1,0 +1,46 @@
+// Fuzzes the profile reader and writer: every line lies within the text, and a write reads back.
+#include <QString>
+#include <cstdint>
+#include <cstdlib>
+
+#include "profile.h"
+#include "text.h"
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+void roundTrip(QByteArrayView bytes, const QString& section, const QString& key) {
+  if (!profile::storable(section, key, "v1")) return;
+  const QByteArray out = profile::withValue(bytes, section, key, "v1");
+  check(profile::find(out, section, key) == QByteArray("v1"));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+  qsizetype last = 0;
+  QString firstSection, firstKey;
+  profile::parse(bytes, [&](const profile::Line& line) {
+    check(line.begin >= last && line.begin <= line.end && line.end <= line.next && line.next <= bytes.size());
+    check(line.next > line.begin);
+    last = line.next;
+    if (line.kind == profile::Line::Kind::Section && firstSection.isNull())
+      firstSection = text::decodeUtf8OrCp1252(line.name.toByteArray());
+    if (line.kind == profile::Line::Kind::Entry) {
+      check(line.valueBegin > line.begin && line.valueBegin <= line.end);
+      if (firstKey.isNull()) firstKey = text::decodeUtf8OrCp1252(line.name.toByteArray());
+      profile::parseInt(line.value);
+    }
+    return true;
+  });
+  for (const char* key : {"Server Address", "Frequency"}) {
+    if (const auto v = profile::find(bytes, "Tocsin", key)) profile::parseInt(*v);
+    roundTrip(bytes, "Tocsin", key);
+  }
+  if (!firstSection.isNull() && !firstKey.isNull()) roundTrip(bytes, firstSection, firstKey);
+  return 0;
+}

@@ -1,0 +1,346 @@
+#include "profile.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "support.h"
+
+namespace {
+
+QByteArray readBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+  ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QStringList entries(const QString& dir) {
+  return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Every reading rule in one file; the CRLF copy must read the same.
+const char* const kReadFixture =
+    "; leading comment\n"
+    "orphan=before any section\n"
+    "[Tocsin]\n"
+    "Server Address =  192.0.2.10  \n"
+    "  server name=Main file server\n"
+    "\tFrequency\t=\t30\n"
+    "frequency=99\n"
+    "; Screen Location=2\n"
+    "Quoted=\"  spaced  \"\n"
+    "Single='x'\n"
+    "Half=\"x\n"
+    "Empty=\n"
+    "NoEquals\n"
+    "=no key\n"
+    "Trailing=a ; not a comment\n"
+    "[other]\n"
+    "Frequency=77\n"
+    "[TOCSIN]\n"
+    "Screen Location=3\n"
+    "[  Spaced Section  ] trailing text\n"
+    "Key=v\n";
+
+struct ReadCase {
+  const char* section;
+  const char* key;
+  const char* want;  // nullptr: the default
+};
+
+const ReadCase kReadCases[] = {
+    {"Tocsin", "Server Address", "192.0.2.10"},     // blanks around name and value trimmed
+    {"tocsin", "SERVER NAME", "Main file server"},  // case-insensitive section and key
+    {"Tocsin", "Frequency", "30"},                  // tabs trimmed; the first duplicate wins
+    {"Tocsin", "Screen Location", nullptr},         // commented out; the later [TOCSIN] does not count
+    {"Tocsin", "Quoted", "  spaced  "},             // matching quotes removed, blanks inside kept
+    {"Tocsin", "Single", "x"},
+    {"Tocsin", "Half", "\"x"},  // an unmatched quote stays
+    {"Tocsin", "Empty", ""},    // present and empty is not missing
+    {"Tocsin", "NoEquals", nullptr},
+    {"Tocsin", "", nullptr},
+    {"Tocsin", "Trailing", "a ; not a comment"},
+    {"Tocsin", "orphan", nullptr},  // keys before the first section belong to none
+    {"other", "Frequency", "77"},
+    {"Spaced Section", "key", "v"},
+    {" Tocsin ", " Server Address ", "192.0.2.10"},  // requested names are trimmed too
+    {"Missing", "Key", nullptr},
+};
+
+TEST(ProfileRead, WindowsRulesOnLfAndCrlfFiles) {
+  QTemporaryDir dir;
+  const QString lf = dir.filePath("lf.ini"), crlf = dir.filePath("crlf.ini");
+  writeBytes(lf, kReadFixture);
+  writeBytes(crlf, QByteArray(kReadFixture).replace("\n", "\r\n"));
+  for (const QString& file : {lf, crlf}) {
+    for (const auto& c : kReadCases) {
+      const QString got = ReadProfileString(file, c.section, c.key, "<default>");
+      EXPECT_EQ(got, c.want ? QString::fromUtf8(c.want) : QString("<default>"))
+          << file.toStdString() << " [" << c.section << "] " << c.key;
+    }
+  }
+}
+
+TEST(ProfileRead, EachValueDecodedOnItsOwn) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("mixed.ini");
+  // A byte order mark, a value in Windows-1252 beside values in UTF-8, and a key name in Windows-1252.
+  writeBytes(file,
+             "\xEF\xBB\xBF[Tocsin]\n"
+             "Old=\xBDNO ADDRESS\xBD\n"
+             "New=\xC2\xBDNO ADDRESS\xC2\xBD\n"
+             "Caf\xE9=\xE2\x82\xAC 5\n");
+  EXPECT_EQ(ReadProfileString(file, "Tocsin", "Old", ""), QStringLiteral("\u00BDNO ADDRESS\u00BD"));
+  EXPECT_EQ(ReadProfileString(file, "Tocsin", "New", ""), QStringLiteral("\u00BDNO ADDRESS\u00BD"));
+  EXPECT_EQ(ReadProfileString(file, "tocsin", QStringLiteral("CAF\u00C9"), ""), QStringLiteral("\u20AC 5"));
+}
+
+TEST(ProfileRead, MissingOrUnreadableNeverCreates) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("sub/none.ini");
+  EXPECT_EQ(ReadProfileString(file, "Tocsin", "Key", "d"), "d");
+  EXPECT_EQ(ReadProfileInt(file, "Tocsin", "Key", 42), 42);
+  EXPECT_TRUE(entries(dir.path()).isEmpty());
+  // A directory where the file should be reads as missing.
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("isdir.ini")));
+  EXPECT_EQ(ReadProfileString(dir.filePath("isdir.ini"), "Tocsin", "Key", "d"), "d");
+}
+
+TEST(ProfileInt, ParsesHexDecimalAndRejectsTheRest) {
+  struct Case {
+    const char* text;
+    std::optional<qint32> want;
+  };
+  const Case cases[] = {
+      {"60", 60},
+      {"-3", -3},
+      {"+7", 7},
+      {"007", 7},
+      {"0x3C", 60},
+      {"0X3c", 60},
+      {"0x0", 0},
+      {"0xFFFFFFFF", -1},  // eight digits are the 32 bits they name
+      {"0x80000000", INT32_MIN},
+      {"0x7fffffff", INT32_MAX},
+      {"0x000000001", std::nullopt},  // nine digits
+      {"0x100000000", std::nullopt},
+      {"0x", std::nullopt},
+      {"0x1G", std::nullopt},
+      {"-0x10", std::nullopt},
+      {"x10", std::nullopt},
+      {"2147483647", INT32_MAX},
+      {"2147483648", std::nullopt},
+      {"-2147483648", INT32_MIN},
+      {"-2147483649", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+      {"65546", 65546},
+      {"12abc", std::nullopt},
+      {"4 2", std::nullopt},
+      {"1.5", std::nullopt},
+      {"-", std::nullopt},
+      {"+", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(profile::parseInt(c.text), c.want) << '"' << c.text << '"';
+}
+
+TEST(ProfileInt, ReadsTrimmedValuesAndFallsBackToTheDefault) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("int.ini");
+  writeBytes(file, "[S]\nA= 0x3C \nB=abc\nC=\nD=\"12\"\n");
+  EXPECT_EQ(ReadProfileInt(file, "S", "A", 1), 60);
+  EXPECT_EQ(ReadProfileInt(file, "S", "B", 1), 1);
+  EXPECT_EQ(ReadProfileInt(file, "S", "C", 1), 1);
+  EXPECT_EQ(ReadProfileInt(file, "S", "D", 1), 12);
+  EXPECT_EQ(ReadProfileInt(file, "S", "Missing", -9), -9);
+}
+
+struct WriteCase {
+  const char* name;
+  const char* before;  // nullptr: no file
+  const char* section;
+  const char* key;
+  const char* value;
+  const char* after;
+};
+
+const WriteCase kWriteCases[] = {
+    {"new file", nullptr, "Tocsin", "Key", "v", "[Tocsin]\nKey=v\n"},
+    {"replaced in place, every other byte kept",
+     "\xEF\xBB\xBF; keep me\r\n[Tocsin]\r\nServer Address = 10.0.0.1   \r\nServer Name=\xBDold\xBD\r\n\r\n"
+     "[Other]\r\nFrequency=1\r\n",
+     "tocsin", "SERVER ADDRESS", "192.0.2.10",
+     "\xEF\xBB\xBF; keep me\r\n[Tocsin]\r\nServer Address = 192.0.2.10\r\nServer Name=\xBDold\xBD\r\n\r\n"
+     "[Other]\r\nFrequency=1\r\n"},
+    {"only the first duplicate replaced", "[S]\nK=1\nk=2\n", "S", "K", "3", "[S]\nK=3\nk=2\n"},
+    {"empty value replaced", "[S]\nK=\nL=1", "S", "K", "x", "[S]\nK=x\nL=1"},
+    {"appended at the end of its own section", "[Tocsin]\nA=1\n; note\n\n[Other]\nB=2\n", "Tocsin", "New",
+     "v", "[Tocsin]\nA=1\n; note\nNew=v\n\n[Other]\nB=2\n"},
+    {"appended with the file's line breaks", "[Tocsin]\r\nA=1\r\n[Other]\r\n", "Tocsin", "New", "v",
+     "[Tocsin]\r\nA=1\r\nNew=v\r\n[Other]\r\n"},
+    {"appended after a last line without a break", "[Tocsin]\nA=1", "Tocsin", "New", "v",
+     "[Tocsin]\nA=1\nNew=v\n"},
+    {"appended to an empty section", "[Tocsin]", "Tocsin", "New", "v", "[Tocsin]\nNew=v\n"},
+    {"appended to the first of duplicate sections", "[S]\nA=1\n[T]\n[s]\nB=2\n", "S", "B", "3",
+     "[S]\nA=1\nB=3\n[T]\n[s]\nB=2\n"},
+    {"section added at the end", "[Other]\nB=2", "Tocsin", "Key", "v", "[Other]\nB=2\n\n[Tocsin]\nKey=v\n"},
+    {"section added after a trailing blank line", "[Other]\r\nB=2\r\n\r\n", "Tocsin", "Key", "v",
+     "[Other]\r\nB=2\r\n\r\n[Tocsin]\r\nKey=v\r\n"},
+    {"a key before any section is not the section's", "K=1\n", "S", "K", "2", "K=1\n\n[S]\nK=2\n"},
+    {"empty file", "", "Tocsin", "Key", "v", "[Tocsin]\nKey=v\n"},
+    {"non-ASCII value stored as UTF-8", "[S]\nK=\xE9\n", "S", "K", "\xC3\xA9\xE2\x82\xAC",
+     "[S]\nK=\xC3\xA9\xE2\x82\xAC\n"},
+};
+
+TEST(ProfileWrite, ReplacesInPlaceOrAppendsKeepingEveryOtherByte) {
+  for (const auto& c : kWriteCases) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("w.ini");
+    if (c.before) writeBytes(file, c.before);
+    EXPECT_TRUE(WriteProfileString(file, c.section, c.key, QString::fromUtf8(c.value))) << c.name;
+    EXPECT_EQ(readBytes(file), QByteArray(c.after)) << c.name;
+    EXPECT_EQ(ReadProfileString(file, c.section, c.key, "<default>"), QString::fromUtf8(c.value)) << c.name;
+    EXPECT_EQ(entries(dir.path()), QStringList{"w.ini"}) << c.name << ": a temporary file was left";
+  }
+}
+
+TEST(ProfileWrite, OldAndNewValuesBothReadRightAfterAWrite) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("legacy.ini");
+  writeBytes(file, "[Tocsin]\nServer Name=Caf\xE9\nNote=\xBD\n");
+  ASSERT_TRUE(WriteProfileString(file, "Tocsin", "Server Name", QStringLiteral("Caf\u00E9 \u20AC")));
+  EXPECT_EQ(ReadProfileString(file, "Tocsin", "Server Name", ""), QStringLiteral("Caf\u00E9 \u20AC"));
+  EXPECT_EQ(ReadProfileString(file, "Tocsin", "Note", ""), QStringLiteral("\u00BD"));
+}
+
+TEST(ProfileWrite, KeepsModeAndLinks) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("mode.ini");
+  writeBytes(file, "[S]\nK=1\n");
+  ASSERT_EQ(chmod(QFile::encodeName(file).constData(), 0640), 0);
+  ASSERT_TRUE(WriteProfileString(file, "S", "K", "2"));
+  struct stat st;
+  ASSERT_EQ(stat(QFile::encodeName(file).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  // A new file gets the usual mode for the umask.
+  const mode_t old = umask(027);
+  const QString fresh = dir.filePath("fresh.ini");
+  const bool wrote = WriteProfileString(fresh, "S", "K", "1");
+  umask(old);
+  ASSERT_TRUE(wrote);
+  ASSERT_EQ(stat(QFile::encodeName(fresh).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  const QString link = dir.filePath("link.ini");
+  ASSERT_TRUE(QFile::link(file, link));
+  ASSERT_TRUE(WriteProfileString(link, "S", "K", "3"));
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(readBytes(file), QByteArray("[S]\nK=3\n"));
+}
+
+TEST(ProfileWrite, RefusedWritesLeaveTheOldFile) {
+  QTemporaryDir dir;
+  const QByteArray old = "[S]\nK=old\n";
+
+  // Read-only: root could write it, and a rename would replace it; both are refused.
+  const QString ro = dir.filePath("ro.ini");
+  writeBytes(ro, old);
+  ASSERT_EQ(chmod(QFile::encodeName(ro).constData(), 0444), 0);
+  EXPECT_FALSE(WriteProfileString(ro, "S", "K", "new"));
+  EXPECT_EQ(readBytes(ro), old);
+
+  // A parent that is a regular file: refused even for root.
+  const QString blocker = dir.filePath("blocker");
+  writeBytes(blocker, "x");
+  EXPECT_FALSE(WriteProfileString(blocker + "/w.ini", "S", "K", "v"));
+  EXPECT_EQ(readBytes(blocker), QByteArray("x"));
+
+  // A name or value that would break the line structure.
+  const QString rw = dir.filePath("rw.ini");
+  writeBytes(rw, old);
+  EXPECT_FALSE(WriteProfileString(rw, "S", "K", "a\n[Injected]\nK=b"));
+  EXPECT_FALSE(WriteProfileString(rw, "S", "K", "a\rb"));
+  EXPECT_FALSE(WriteProfileString(rw, "S]x", "K", "v"));
+  EXPECT_FALSE(WriteProfileString(rw, "S", "K=1", "v"));
+  EXPECT_FALSE(WriteProfileString(rw, "S", "  ", "v"));
+  EXPECT_FALSE(WriteProfileString(rw, "S", ";K", "v"));
+  EXPECT_EQ(readBytes(rw), old);
+  EXPECT_EQ(entries(dir.path()), (QStringList{"blocker", "ro.ini", "rw.ini"}));
+}
+
+// A 64 KiB file system that the test mounts, filled to the last page.
+class FullDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TOCSIN_REQUIRE(geteuid() == 0, "root, to mount a small tmpfs");
+    mountPoint_ = dir_.filePath("fs");
+    ASSERT_TRUE(QDir().mkpath(mountPoint_));
+    ASSERT_EQ(mount("tmpfs", QFile::encodeName(mountPoint_).constData(), "tmpfs", 0, "size=64k,mode=0755"), 0)
+        << strerror(errno);
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) umount2(QFile::encodeName(mountPoint_).constData(), MNT_DETACH);
+  }
+  // Fills the file system with 4 KiB files, then frees `pages` of them.
+  void fill(int pages) {
+    const QByteArray page(4096, 'f');
+    QStringList fillers;
+    for (int i = 0;; ++i) {
+      const QString name = mountPoint_ + QString("/filler%1").arg(i);
+      QFile f(name);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      const bool ok = f.write(page) == page.size() && f.flush();
+      f.close();
+      if (!ok) {
+        QFile::remove(name);
+        break;
+      }
+      fillers << name;
+      ASSERT_LT(i, 100) << "the file system does not fill";
+    }
+    for (int i = 0; i < pages && !fillers.isEmpty(); ++i) QFile::remove(fillers.takeLast());
+  }
+  QTemporaryDir dir_;
+  QString mountPoint_;
+  bool mounted_ = false;
+};
+
+TEST_F(FullDisk, RefusedWriteKeepsTheOldFile) {
+  const QString file = mountPoint_ + "/tocsin.ini";
+  const QByteArray old = "[Tocsin]\nServer Address=192.0.2.10\nServer Name=Main\n";
+  writeBytes(file, old);
+  fill(0);
+  EXPECT_FALSE(WriteProfileString(file, "Tocsin", "Server Name", "Backup"));
+  EXPECT_EQ(readBytes(file), old);
+  EXPECT_FALSE(WriteProfileString(mountPoint_ + "/new.ini", "Tocsin", "Key", "v"));
+  EXPECT_FALSE(QFile::exists(mountPoint_ + "/new.ini"));
+  for (const QString& e : entries(mountPoint_))
+    EXPECT_TRUE(e == "tocsin.ini" || e.startsWith("filler")) << "left behind: " << e.toStdString();
+}
+
+TEST_F(FullDisk, WriteThatFitsSucceedsAndOneThatDoesNotIsRefused) {
+  // One free page: a file that stays within it can be replaced, one that outgrows it cannot.
+  const QString file = mountPoint_ + "/tocsin.ini";
+  const QByteArray old = "[Tocsin]\nServer Address=1\n";
+  writeBytes(file, old);
+  fill(1);
+  ASSERT_TRUE(WriteProfileString(file, "Tocsin", "Server Address", "192.0.2.10"));
+  const QByteArray fits = readBytes(file);
+  EXPECT_EQ(fits, QByteArray("[Tocsin]\nServer Address=192.0.2.10\n"));
+  EXPECT_FALSE(WriteProfileString(file, "Tocsin", "Server Name", QString(5000, 'n')));
+  EXPECT_EQ(readBytes(file), fits);
+}
+
+}  // namespace

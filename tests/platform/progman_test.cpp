@@ -1,0 +1,339 @@
+#include "progman.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "dde.h"
+#include "support.h"
+
+namespace {
+
+QString readText(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
+}
+
+bool writeText(const QString& path, const QString& text) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) == text.toUtf8().size();
+}
+
+// A fresh home with the XDG directories of a desktop whose only root menu is the test's own.
+class MenuHome : public support::TempHome {
+ public:
+  MenuHome() {
+    for (const char* var : {"XDG_CONFIG_DIRS", "XDG_DATA_DIRS", "XDG_MENU_PREFIX"})
+      saved_.emplace_back(var, qgetenv(var));
+    QDir().mkpath(system_.path() + "/data");
+    QDir().mkpath(system_.path() + "/config/menus");
+    QFile::copy(TOCSIN_SOURCE_DIR "/tests/platform/progman_applications.menu",
+                system_.path() + "/config/menus/applications.menu");
+    qputenv("XDG_CONFIG_DIRS", (system_.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_DIRS", (system_.path() + "/data").toUtf8());
+    qunsetenv("XDG_MENU_PREFIX");
+  }
+  ~MenuHome() {
+    for (const auto& [var, value] : saved_) value.isNull() ? qunsetenv(var) : qputenv(var, value);
+  }
+  // Every file under the home, relative to it.
+  QStringList files() const {
+    QStringList out;
+    QDirIterator it(path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) out << QDir(path()).relativeFilePath(it.next());
+    out.sort();
+    return out;
+  }
+  // The menu as pyxdg sees it, one line a submenu or entry.
+  QString pyxdgMenu() const {
+    QProcess p;
+    p.start(DEBIAN_PYTHON, {TOCSIN_SOURCE_DIR "/tests/platform/progman_menu.py"});
+    p.waitForFinished(30000);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+  }
+
+ private:
+  QTemporaryDir system_;
+  std::vector<std::pair<const char*, QByteArray>> saved_;
+};
+
+bool havePyxdg() {
+  return QProcess::execute(DEBIAN_PYTHON, {"-c", "import xdg.Menu"}) == 0;
+}
+
+// desktop-file-validate's verdict: empty when the file is valid.
+QString validate(const QString& path) {
+  QProcess p;
+  p.start("desktop-file-validate", {path});
+  p.waitForFinished(30000);
+  const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+  return p.exitCode() == 0 && !out.contains("error:") ? QString() : out;
+}
+
+class ProgMan : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dde::ClearRegistry();
+    RegisterProgManServer();
+  }
+  void TearDown() override { dde::ClearRegistry(); }
+
+  // One conversation with the server, as a program manager's client holds it: every command, then close.
+  static void send(const QStringList& commands) {
+    TDdeClientConv conv;
+    conv.SetConnectMode(TDataMode::ddeManual);
+    conv.SetLink("PROGMAN", "PROGMAN");
+    ASSERT_TRUE(conv.OpenLink());
+    for (const QString& c : commands) EXPECT_TRUE(conv.ExecuteMacro(c.toUtf8()));
+    conv.CloseLink();
+    dde::DeliverPendingExecutes();
+  }
+  static QByteArray groups() {
+    TDdeClientConv conv;
+    conv.SetConnectMode(TDataMode::ddeManual);
+    conv.SetLink("progman", "progman");
+    EXPECT_TRUE(conv.OpenLink());
+    return conv.RequestData("Groups").value_or("<no reply>");
+  }
+};
+
+TEST_F(ProgMan, WritesTheLayoutOfTheStandardTool) {
+  MenuHome home;
+  send({"[CreateGroup(Tocsin)]", "[AddItem(/home/ann/.local/share/tocsin/Tocsin.exe,Tocsin)]"});
+  EXPECT_EQ(home.files(), QStringList({".config/menus/applications-merged/user-tocsin-Tocsin.menu",
+                                       ".local/share/applications/tocsin-Tocsin-Tocsin.desktop",
+                                       ".local/share/desktop-directories/tocsin-Tocsin.directory"}));
+  EXPECT_EQ(readText(home.data() + "/desktop-directories/tocsin-Tocsin.directory"),
+            "[Desktop Entry]\nVersion=1.0\nType=Directory\nName=Tocsin\n");
+  EXPECT_EQ(readText(home.data() + "/applications/tocsin-Tocsin-Tocsin.desktop"),
+            "[Desktop Entry]\nVersion=1.0\nType=Application\nName=Tocsin\n"
+            "Exec=\"/home/ann/.local/share/tocsin/Tocsin.exe\"\nIcon=application-x-executable\n"
+            "Categories=Utility;\n");
+  const QString menu = readText(home.config() + "/menus/applications-merged/user-tocsin-Tocsin.menu");
+  EXPECT_TRUE(menu.startsWith("<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"))
+      << menu.toStdString();
+  const QString body = menu.mid(menu.indexOf("<Menu>"));
+  EXPECT_EQ(body,
+            "<Menu>\n    <Name>Applications</Name>\n    <Menu>\n        <Name>tocsin-Tocsin</Name>\n"
+            "        <Directory>tocsin-Tocsin.directory</Directory>\n        <Include>\n"
+            "            <Filename>tocsin-Tocsin-Tocsin.desktop</Filename>\n        </Include>\n"
+            "    </Menu>\n</Menu>\n");
+}
+
+TEST_F(ProgMan, MenuParserAndValidatorAcceptTheGroup) {
+  MenuHome home;
+  TOCSIN_REQUIRE(havePyxdg(), "pyxdg (python3-xdg) for " DEBIAN_PYTHON);
+  TOCSIN_REQUIRE(!support::findProgram("desktop-file-validate").isEmpty(), "desktop-file-validate");
+  send({"[CreateGroup(Tocsin)]", "[AddItem(/home/ann/.local/share/tocsin/Tocsin.exe,Tocsin)]"});
+  EXPECT_EQ(home.pyxdgMenu(),
+            "MENU\tTocsin\n"
+            "ITEM\tTocsin\t\"/home/ann/.local/share/tocsin/Tocsin.exe\"\tapplication-x-executable\n");
+  EXPECT_EQ(validate(home.data() + "/applications/tocsin-Tocsin-Tocsin.desktop"), "");
+  EXPECT_EQ(validate(home.data() + "/desktop-directories/tocsin-Tocsin.directory"), "");
+  EXPECT_EQ(groups(), QByteArray("Tocsin") + '\0');
+}
+
+TEST_F(ProgMan, GroupsReplyListsEveryMergedGroupInFileOrder) {
+  MenuHome home;
+  EXPECT_EQ(groups(), QByteArray("\0", 1));  // none yet
+  send({"[CreateGroup(C)]"});
+  send({"[CreateGroup(A)]"});
+  send({"[CreateGroup(B)]"});
+  // Another program's group, as xdg-desktop-menu writes it, and a submenu without a directory file.
+  ASSERT_TRUE(writeText(home.config() + "/menus/applications-merged/user-other-Games.menu",
+                        "<Menu><Name>Applications</Name>"
+                        "<Menu><Name>other-Games</Name><Directory>other-Games.directory</Directory></Menu>"
+                        "<Menu><Name>other-Plain</Name></Menu></Menu>"));
+  ASSERT_TRUE(writeText(home.data() + "/desktop-directories/other-Games.directory",
+                        "[Desktop Entry]\nType=Directory\nName[de]=Spiele\nName = Games\\s\n"));
+  ASSERT_TRUE(writeText(home.config() + "/menus/applications-merged/user-zz-broken.menu", "<Menu><Name>"));
+  EXPECT_EQ(groups(), QByteArray("Games \r\nother-Plain\r\nA\r\nB\r\nC") + '\0');
+}
+
+TEST_F(ProgMan, ExistingGroupIsOpenedAndAnItemReplacesItself) {
+  MenuHome home;
+  const QString directory = home.data() + "/desktop-directories/tocsin-Tools.directory";
+  send({"[CreateGroup(Tools)]"});
+  ASSERT_TRUE(writeText(directory, readText(directory) + "Comment=kept\n"));
+  send({"[CreateGroup(Tools)]", "[AddItem(/opt/a,A)]", "[AddItem(/opt/b,A)]", "[AddItem(/opt/c,C)]"});
+  EXPECT_TRUE(readText(directory).endsWith("Comment=kept\n"));  // opened, not made again
+  EXPECT_TRUE(readText(home.data() + "/applications/tocsin-Tools-A.desktop").contains("\nExec=\"/opt/b\"\n"));
+  const QString menu = readText(home.config() + "/menus/applications-merged/user-tocsin-Tools.menu");
+  EXPECT_EQ(menu.count("<Filename>"), 2);
+  EXPECT_EQ(menu.count("<Filename>tocsin-Tools-A.desktop</Filename>"), 1);
+  EXPECT_TRUE(menu.contains("<Filename>tocsin-Tools-C.desktop</Filename>"));
+
+  // AddItem belongs to the group of its own conversation; without one it does nothing.
+  const QStringList before = home.files();
+  send({"[AddItem(/opt/d,D)]"});
+  send({"[CreateGroup(bad\nname)]", "[AddItem(/opt/e,E)]"});  // a refused group is no group
+  send({"not a command", "[CreateGroup(cut", "[AddItem(/opt/f,F)]"});
+  EXPECT_EQ(home.files(), before);
+}
+
+TEST_F(ProgMan, HostileNamesStayInsideTheMenuDirectories) {
+  TOCSIN_REQUIRE(havePyxdg(), "pyxdg (python3-xdg) for " DEBIAN_PYTHON);
+  TOCSIN_REQUIRE(!support::findProgram("desktop-file-validate").isEmpty(), "desktop-file-validate");
+  const QString specials = "100% \"q\" 'q' & <b> $HOME";
+  const QString longName(250, 'G');
+  struct Case {
+    const char* name;
+    QStringList commands;
+    QString menu;  // as pyxdg shows it
+    int files;
+  };
+  const Case cases[] = {
+      {"dots",
+       {"[CreateGroup(../../x)]", "[AddItem(/opt/t/T.exe,../y)]"},
+       "MENU\t../../x\nITEM\t../y\t\"/opt/t/T.exe\"\tapplication-x-executable\n",
+       3},
+      {"slash beside underscore",
+       {"[CreateGroup(a/b)]", "[AddItem(/opt/1,one)]", "[CreateGroup(a_b)]", "[AddItem(/opt/2,two)]"},
+       "MENU\ta/b\nITEM\tone\t\"/opt/1\"\tapplication-x-executable\n"
+       "MENU\ta_b\nITEM\ttwo\t\"/opt/2\"\tapplication-x-executable\n",
+       6},
+      {"a second command inside the argument",
+       {"[CreateGroup(x)][AddItem(/bin/sh,evil)]"},
+       "MENU\tx)][AddItem(/bin/sh,evil\n",
+       2},
+      {"quotes, percent, ampersand, angle bracket, dollar",
+       {"[CreateGroup(" + specials + ")]", "[AddItem(/opt/a b/T.exe," + specials + ")]"},
+       "MENU\t" + specials + "\nITEM\t" + specials + "\t\"/opt/a b/T.exe\"\tapplication-x-executable\n",
+       3},
+      {"newline in a group name", {"[CreateGroup(a\nb)]", "[AddItem(/opt/x,x)]"}, "", 0},
+      {"character 26 in a group name",
+       {"[CreateGroup(a\x1A"
+        "b)]"},
+       "",
+       0},
+      {"carriage return in a title", {"[CreateGroup(ok)]", "[AddItem(/opt/x,a\rb)]"}, "MENU\tok\n", 2},
+      {"tab in a command line", {"[CreateGroup(ok)]", "[AddItem(/opt/\tx,x)]"}, "MENU\tok\n", 2},
+      {"250 characters",
+       {"[CreateGroup(" + longName + ")]", "[AddItem(/opt/x," + longName + ")]"},
+       "MENU\t" + longName + "\nITEM\t" + longName + "\t\"/opt/x\"\tapplication-x-executable\n",
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MenuHome home;
+    send(c.commands);
+    const QStringList files = home.files();
+    EXPECT_EQ(files.size(), c.files) << files.join(" ").toStdString();
+    for (const QString& f : files) {
+      EXPECT_TRUE(f.startsWith(".local/share/applications/tocsin-") ||
+                  f.startsWith(".local/share/desktop-directories/tocsin-") ||
+                  f.startsWith(".config/menus/applications-merged/user-tocsin-"))
+          << f.toStdString();
+      EXPECT_LE(QFileInfo(f).fileName().size(), 200) << f.toStdString();
+      if (!f.endsWith(".menu")) EXPECT_EQ(validate(home.path() + "/" + f), "") << f.toStdString();
+    }
+    EXPECT_EQ(home.pyxdgMenu(), c.menu);
+  }
+}
+
+TEST_F(ProgMan, ExecStartsExactlyTheProgramWithNoArguments) {
+  MenuHome home;
+  TOCSIN_REQUIRE(!support::findProgram("gio").isEmpty(), "gio (libglib2.0-bin) to launch a desktop entry");
+  // Every character that a shell or the Exec syntax would read as more than a character, but "%":
+  // GLib looks for the program before it expands "%%" and so never finds one whose path has a "%".
+  const QString dir = home.path() + "/odd dir \"q\" 'q' $HOME `id` back\\slash ;&|<>*?#()~";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  const QString program = dir + "/Tocsin.exe";
+  const QString out = home.path() + "/ran";
+  ASSERT_TRUE(writeText(
+      program,
+      "#!/bin/sh\nprintf '%s %s' \"$#\" \"$0\" > \"$HOME/ran.tmp\" && mv \"$HOME/ran.tmp\" \"$HOME/ran\"\n"));
+  QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  send({"[CreateGroup(Tocsin)]", "[AddItem(" + program + ",Tocsin)]"});
+  const QString entry = home.data() + "/applications/tocsin-Tocsin-Tocsin.desktop";
+  if (!support::findProgram("desktop-file-validate").isEmpty()) EXPECT_EQ(validate(entry), "");
+  QProcess gio;
+  gio.start("gio", {"launch", entry});
+  ASSERT_TRUE(gio.waitForFinished(30000));
+  EXPECT_EQ(gio.exitCode(), 0) << gio.readAllStandardError().toStdString();
+  QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
+  EXPECT_EQ(readText(out), "0 " + program);
+}
+
+TEST(ProgManText, ExecValueQuotesAndEscapes) {
+  struct Case {
+    QString path, want;
+  };
+  // Written out from the Desktop Entry rules: quote, backslash before " ` $ \, "%%", then the string
+  // escape doubles every backslash once more.
+  const Case cases[] = {
+      {"/opt/Tocsin.exe", R"("/opt/Tocsin.exe")"}, {"/opt/a b/T", R"("/opt/a b/T")"},
+      {"/opt/$HOME/T", R"("/opt/\\$HOME/T")"},     {"/opt/`id`/T", R"("/opt/\\`id\\`/T")"},
+      {"/opt/\"q\"/T", R"("/opt/\\"q\\"/T")"},     {"/opt/a\\b/T", R"("/opt/a\\\\b/T")"},
+      {"/opt/100%/%f", R"("/opt/100%%/%%f")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(progman::ExecValue(c.path), c.want) << c.path.toStdString();
+  EXPECT_EQ(progman::DesktopString("  a\\b "), "\\s\\sa\\\\b\\s");
+  EXPECT_EQ(progman::XmlEscape("a&b<c>\"'"), "a&amp;b&lt;c&gt;&quot;&#39;");
+}
+
+TEST(ProgManText, ParsesExactlyOneCommand) {
+  using K = progman::TCommand::Kind;
+  struct Case {
+    QByteArray data;
+    bool parses;
+    K kind;
+    QString a, b;  // group, or command line and title
+  };
+  const Case cases[] = {
+      {"[CreateGroup(Tocsin)]", true, K::CreateGroup, "Tocsin", ""},
+      {QByteArray("[CreateGroup(Tocsin)]\0junk", 26), true, K::CreateGroup, "Tocsin", ""},
+      {"[creategroup(Tocsin)]", true, K::CreateGroup, "Tocsin", ""},
+      {"[CreateGroup(a,b)]", true, K::CreateGroup, "a,b", ""},
+      {"[CreateGroup()]", true, K::CreateGroup, "", ""},
+      {"[CreateGroup(x)][AddItem(/bin/sh,evil)]", true, K::CreateGroup, "x)][AddItem(/bin/sh,evil", ""},
+      {"[AddItem(/home/ann/.local/share/tocsin/Tocsin.exe,Tocsin)]", true, K::AddItem,
+       "/home/ann/.local/share/tocsin/Tocsin.exe", "Tocsin"},
+      {"[AddItem(/opt/a,b/T.exe,Title)]", true, K::AddItem, "/opt/a,b/T.exe", "Title"},
+      {"[AddItem(/opt/a b/Tocsin.exe)]", true, K::AddItem, "/opt/a b/Tocsin.exe", "Tocsin"},
+      {"[CreateGroup(Tocsin)", false, K::CreateGroup, "", ""},  // cut: lost its ")]"
+      {"[CreateGroup(Tocsin)] ", false, K::CreateGroup, "", ""},
+      {" [CreateGroup(Tocsin)]", false, K::CreateGroup, "", ""},
+      {"[DeleteGroup(Tocsin)]", false, K::CreateGroup, "", ""},
+      {"[CreateGroup)]", false, K::CreateGroup, "", ""},
+      {"[CreateGroup(\xFF)]", false, K::CreateGroup, "", ""},
+      {"", false, K::CreateGroup, "", ""},
+  };
+  for (const Case& c : cases) {
+    const auto got = progman::ParseCommand(c.data);
+    ASSERT_EQ(got.has_value(), c.parses) << c.data.toStdString();
+    if (!got) continue;
+    EXPECT_EQ(got->kind, c.kind) << c.data.toStdString();
+    EXPECT_EQ(c.kind == K::CreateGroup ? got->group : got->commandLine, c.a) << c.data.toStdString();
+    if (c.kind == K::AddItem) EXPECT_EQ(got->title, c.b) << c.data.toStdString();
+  }
+}
+
+TEST(ProgManText, SafeNamesAreOneToOneAndBounded) {
+  EXPECT_EQ(progman::SafeName("Tocsin"), "Tocsin");
+  EXPECT_EQ(progman::SafeName("a/b"), "a_2Fb");
+  EXPECT_EQ(progman::SafeName("a_b"), "a_5Fb");
+  EXPECT_EQ(progman::SafeName(".."), "_2E_2E");
+  EXPECT_EQ(progman::SafeName("Zubeh\u00F6r"), "Zubeh_C3_B6r");
+  // Long names keep a readable start and end in "__" and a hash of the whole name.
+  const QString a = progman::SafeName(QString(250, 'G'));
+  const QString b = progman::SafeName(QString(249, 'G') + "H");
+  const QString c = progman::SafeName(QString(100, '/'));
+  for (const QString& s : {a, b, c}) {
+    EXPECT_LE(s.size(), 80);
+    EXPECT_EQ(s.count("__"), 1) << s.toStdString();
+    EXPECT_FALSE(s.contains('/') || s.contains('.'));
+  }
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(a.startsWith(QString(62, 'G')));
+  EXPECT_TRUE(c.startsWith("_2F") && c.indexOf("__") % 3 == 0);  // cut between escapes
+}
+
+}  // namespace

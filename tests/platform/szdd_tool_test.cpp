@@ -1,0 +1,145 @@
+// The szdd tool as the build and a user run it: results, messages, exit codes, and no output left on failure.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "bytes.h"
+#include "szdd.h"
+
+namespace {
+
+struct Run {
+  int exitCode;
+  QByteArray err;
+};
+
+Run szddTool(const QStringList& args) {
+  QProcess p;
+  p.start(SZDD_TOOL, args);
+  if (!p.waitForFinished(60000)) return {-1, "did not finish"};
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardError()};
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& data) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  ASSERT_EQ(f.write(data), data.size());
+}
+
+QString fixture(const char* name) {
+  return QStringLiteral(TOCSIN_SOURCE_DIR "/tests/data/") + name;
+}
+
+// One line on stderr, naming the tool.
+void expectOneLineMessage(const Run& r) {
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_TRUE(r.err.startsWith("szdd: ") || r.err.startsWith("usage: ")) << r.err.constData();
+  EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+}
+
+class SzddTool : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  QString path(const char* name) const { return dir.filePath(name); }
+};
+
+}  // namespace
+
+TEST_F(SzddTool, CompressStoresTheNamesLastCharacterAndExpandsBack) {
+  const QByteArray program = readFile(SZDD_TOOL).left(256 * 1024);  // part of a real executable
+  ASSERT_FALSE(program.isEmpty());
+  writeFile(path("Tocsin.exe"), program);
+  const std::pair<QStringList, char> cases[] = {
+      {{"--name", "Tocsin.exe"}, 'e'}, {{"--name=Tocsin.hlp"}, 'p'}, {{}, 0}};
+  for (const auto& [option, want] : cases) {
+    SCOPED_TRACE(option.join(' ').toStdString());
+    QFile::remove(path("Tocsin.ex_"));
+    QFile::remove(path("back.exe"));
+    auto r = szddTool(QStringList{"compress"} + option + QStringList{path("Tocsin.exe"), path("Tocsin.ex_")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QByteArray packed = readFile(path("Tocsin.ex_"));
+    ASSERT_GE(packed.size(), szdd::kHeaderSize);
+    EXPECT_EQ(packed.left(9), QByteArray("SZDD\x88\xF0\x27\x33"
+                                         "A",
+                                         9));
+    EXPECT_EQ(packed[9], want);
+    EXPECT_LT(packed.size(), program.size());
+    r = szddTool({"expand", path("Tocsin.ex_"), path("back.exe")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(readFile(path("back.exe")) == program);
+  }
+}
+
+TEST_F(SzddTool, ExpandCopiesAPlainFileAndSucceeds) {
+  auto r = szddTool({"expand", fixture("szdd-original.txt"), path("File_id.diz")});
+  EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_EQ(readFile(path("File_id.diz")), readFile(fixture("szdd-original.txt")));
+}
+
+TEST_F(SzddTool, BadInputFailsWithOneLineAndLeavesNoOutput) {
+  const std::pair<const char*, QStringList> cases[] = {
+      {"stream cut short", {"expand", fixture("szdd-stream-cut-short.bin"), path("out")}},
+      {"header cut short", {"expand", fixture("szdd-header-cut-short.bin"), path("out")}},
+      {"length that lies", {"expand", fixture("szdd-length-too-long.bin"), path("out")}},
+      {"length above 2 GiB", {"expand", fixture("szdd-length-above-2gib.bin"), path("out")}},
+      {"missing input to expand", {"expand", path("missing"), path("out")}},
+      {"missing input to compress", {"compress", path("missing"), path("out")}},
+      {"input is a directory", {"compress", dir.path(), path("out")}},
+  };
+  for (const auto& [name, args] : cases) {
+    SCOPED_TRACE(name);
+    auto r = szddTool(args);
+    expectOneLineMessage(r);
+    EXPECT_FALSE(QFile::exists(path("out")));
+  }
+  // Nothing else, no temporary file either, was left in the directory.
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+TEST_F(SzddTool, AFailedExpandKeepsAnExistingOutputAsItWas) {
+  writeFile(path("Tocsin.exe"), "the old program");
+  auto r = szddTool({"expand", fixture("szdd-stream-cut-short.bin"), path("Tocsin.exe")});
+  expectOneLineMessage(r);
+  EXPECT_EQ(readFile(path("Tocsin.exe")), "the old program");
+}
+
+TEST_F(SzddTool, AnOutputThatCannotBeWrittenFails) {
+  expectOneLineMessage(szddTool({"compress", fixture("szdd-original.txt"), path("no/such/dir/out")}));
+  EXPECT_FALSE(QFile::exists(path("no")));
+}
+
+// A pipe or device is written in place: renaming a temporary file over it would replace it with a plain file.
+TEST_F(SzddTool, APipeIsWrittenInPlace) {
+  const QString fifo = path("pipe");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QProcess reader;
+  reader.setStandardOutputFile(path("received"));
+  reader.start("cat", {fifo});
+  ASSERT_TRUE(reader.waitForStarted());
+  auto r = szddTool({"expand", fixture("szdd-original.txt"), fifo});
+  EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_FALSE(QFileInfo(fifo).isFile());
+  if (!reader.waitForFinished(10000)) reader.kill();
+  reader.waitForFinished();
+  EXPECT_EQ(readFile(path("received")), readFile(fixture("szdd-original.txt")));
+}
+
+TEST_F(SzddTool, WrongArgumentsPrintUsage) {
+  const QStringList cases[] = {
+      {}, {"expand", "one"}, {"compress", "--name"}, {"unpack", "a", "b"}, {"compress", "a", "b", "c"}};
+  for (const auto& args : cases) {
+    auto r = szddTool(args);
+    EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+    EXPECT_TRUE(r.err.startsWith("usage: ")) << r.err.constData();
+  }
+}
