@@ -232,7 +232,9 @@ TEST_F(ProgMan, HostileNamesStayInsideTheMenuDirectories) {
                   f.startsWith(".config/menus/applications-merged/user-tocsin-"))
           << f.toStdString();
       EXPECT_LE(QFileInfo(f).fileName().size(), 200) << f.toStdString();
-      if (!f.endsWith(".menu")) EXPECT_EQ(validate(home.path() + "/" + f), "") << f.toStdString();
+      if (!f.endsWith(".menu")) {
+        EXPECT_EQ(validate(home.path() + "/" + f), "") << f.toStdString();
+      }
     }
     EXPECT_EQ(home.pyxdgMenu(), c.menu);
   }
@@ -241,6 +243,7 @@ TEST_F(ProgMan, HostileNamesStayInsideTheMenuDirectories) {
 TEST_F(ProgMan, ExecStartsExactlyTheProgramWithNoArguments) {
   MenuHome home;
   TOCSIN_REQUIRE(!support::findProgram("gio").isEmpty(), "gio (libglib2.0-bin) to launch a desktop entry");
+  TOCSIN_REQUIRE(!support::findProgram("desktop-file-validate").isEmpty(), "desktop-file-validate");
   // Every character that a shell or the Exec syntax would read as more than a character, but "%":
   // GLib looks for the program before it expands "%%" and so never finds one whose path has a "%".
   const QString dir = home.path() + "/odd dir \"q\" 'q' $HOME `id` back\\slash ;&|<>*?#()~";
@@ -253,7 +256,7 @@ TEST_F(ProgMan, ExecStartsExactlyTheProgramWithNoArguments) {
   QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   send({"[CreateGroup(Tocsin)]", "[AddItem(" + program + ",Tocsin)]"});
   const QString entry = home.data() + "/applications/tocsin-Tocsin-Tocsin.desktop";
-  if (!support::findProgram("desktop-file-validate").isEmpty()) EXPECT_EQ(validate(entry), "");
+  EXPECT_EQ(validate(entry), "");
   QProcess gio;
   gio.start("gio", {"launch", entry});
   ASSERT_TRUE(gio.waitForFinished(30000));
@@ -312,7 +315,9 @@ TEST(ProgManText, ParsesExactlyOneCommand) {
     if (!got) continue;
     EXPECT_EQ(got->kind, c.kind) << c.data.toStdString();
     EXPECT_EQ(c.kind == K::CreateGroup ? got->group : got->commandLine, c.a) << c.data.toStdString();
-    if (c.kind == K::AddItem) EXPECT_EQ(got->title, c.b) << c.data.toStdString();
+    if (c.kind == K::AddItem) {
+      EXPECT_EQ(got->title, c.b) << c.data.toStdString();
+    }
   }
 }
 
