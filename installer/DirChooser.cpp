@@ -5,6 +5,7 @@
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +16,20 @@
 #include "Pages.h"
 #include "Screen.h"
 #include "messagebox.h"
+
+namespace {
+// The file-system model names the root "" and gives it an empty path; the chooser shows and means "/".
+class TRootNamed : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    QVariant v = QIdentityProxyModel::data(index, role);
+    if (role == Qt::DisplayRole && index.column() == 0 && !index.parent().isValid() && v.toString().isEmpty())
+      return QStringLiteral("/");
+    return v;
+  }
+};
+}  // namespace
 
 TDirChooser::TDirChooser(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Select Directory");
@@ -34,9 +49,10 @@ TDirChooser::TDirChooser(QWidget* parent) : QDialog(parent) {
   model_->setRootPath("/");
   DirTree = new QTreeView(this);
   DirTree->setObjectName("DirTree");
-  DirTree->setModel(model_);
-  DirTree->setRootIndex(model_->index("/"));
-  for (int c = 1; c < model_->columnCount(); ++c) DirTree->hideColumn(c);
+  proxy_ = new TRootNamed(this);
+  proxy_->setSourceModel(model_);
+  DirTree->setModel(proxy_);  // its one top-level item is "/", the root of every directory
+  for (int c = 1; c < proxy_->columnCount(); ++c) DirTree->hideColumn(c);
   DirTree->header()->hide();
   treeLabel->setBuddy(DirTree);
 
@@ -67,16 +83,25 @@ void TDirChooser::setDirectory(const QString& dir) {
   const QString start = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
   QString existing = start;
   while (!QFileInfo(existing).isDir() && existing != "/") existing = QFileInfo(existing).absolutePath();
-  const QModelIndex index = model_->index(existing);
+  const QModelIndex index = proxy_->mapFromSource(model_->index(existing));
   DirTree->setCurrentIndex(index);
   DirTree->scrollTo(index);
   DirTree->expand(index);
   PathEdit->setText(start);
+  PathEdit->selectAll();
+  PathEdit->setFocus();
+}
+
+QString TDirChooser::treePath() const {
+  const QModelIndex index = proxy_->mapToSource(DirTree->currentIndex());
+  if (!index.isValid()) return QString();
+  const QString path = model_->filePath(index);
+  return path.isEmpty() ? QStringLiteral("/") : path;
 }
 
 void TDirChooser::treeChanged() {
-  const QModelIndex index = DirTree->currentIndex();
-  if (index.isValid()) PathEdit->setText(model_->filePath(index));
+  const QString path = treePath();
+  if (!path.isEmpty()) PathEdit->setText(path);
 }
 
 QString TDirChooser::typedPath() const {
@@ -84,8 +109,8 @@ QString TDirChooser::typedPath() const {
   if (typed.isEmpty()) return QString();
   // A relative name is taken within the directory selected in the tree.
   if (QDir::isRelativePath(typed)) {
-    const QModelIndex index = DirTree->currentIndex();
-    typed = (index.isValid() ? model_->filePath(index) : QString("/")) + "/" + typed;
+    const QString base = treePath();
+    typed = (base.isEmpty() ? QStringLiteral("/") : base) + "/" + typed;
   }
   return QDir::cleanPath(typed);
 }

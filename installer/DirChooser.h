@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 
+class QAbstractProxyModel;
 class QFileSystemModel;
 class QLineEdit;
 class QPushButton;
@@ -30,7 +31,9 @@ class TDirChooser : public QDialog {
   void OkClick();
   void treeChanged();
   QString typedPath() const;
+  QString treePath() const;
 
   QFileSystemModel* model_;
+  QAbstractProxyModel* proxy_;
   QString chosen_;
 };

@@ -188,7 +188,7 @@ void TInstallForm::InstallButtonClick() {
   for (int i = 0; i < count; ++i) {
     const QString sourceName = QString::fromLatin1(rows[i].source);
     const QString targetName = QString::fromLatin1(rows[i].target);
-    Panel1->setText("Copying " + SourceDir + sourceName);
+    Panel1->setCaption("Copying " + SourceDir + sourceName);
     repaint();
     const qint32 CopyResult =
         ExpandCopy(SourceDir + sourceName, DirName->text() + "/" + targetName, targetName == ItemFile);
@@ -206,7 +206,7 @@ void TInstallForm::InstallButtonClick() {
 
   SetScreenCursor(Qt::ArrowCursor);
   Gauge1->setProgress(100);
-  Panel1->setText("Installation Complete!!");
+  Panel1->setCaption("Installation Complete!!");
   registration_->CloseRegistration();
   done(mrNext);
 }

@@ -1,6 +1,8 @@
 // setup: installs the Tocsin monitor from the directory it runs from.
 #include "Main.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include "Exitset.h"
@@ -14,15 +16,17 @@
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
+  app.setWindowIcon(SetupIcon());
   TInstanceLock lock;
   if (!lock.tryLock()) {
-    // Stands in for the application's hidden window, so the box stays above the running installer.
+    // Stands in for the application's hidden window: the box stays above the running installer's backdrop
+    // and is centred on the screen.
     QWidget owner(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    owner.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     msgbox::show(&owner, "Setup is Already Active!!", "Setup", msgbox::Icon::None);
     return 0;
   }
   app.setTitle("Setup");
-  app.setWindowIcon(SetupIcon());
   RegisterProgManServer();
 
   auto* setupForm = new TSetupForm;

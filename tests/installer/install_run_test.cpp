@@ -19,7 +19,7 @@ class TProgressSeen : public QObject {
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::Paint) {
       if (gauge.empty() || gauge.back() != page_.Gauge1->value()) gauge.push_back(page_.Gauge1->value());
-      if (status.isEmpty() || status.back() != page_.Panel1->text()) status << page_.Panel1->text();
+      if (status.isEmpty() || status.back() != page_.Panel1->Caption()) status << page_.Panel1->Caption();
     }
     return false;
   }
@@ -76,7 +76,7 @@ TEST_F(SetupInstallRun, FullInstallExpandsEveryFileAndRegistersTheItem) {
   const QString src = world.media.path();
   EXPECT_EQ(seen.status, QStringList({"Copying " + src + "Tocsin.ex_", "Copying " + src + "File_id.diz",
                                       "Copying " + src + "Tocsin.hl_"}));
-  EXPECT_EQ(page.Panel1->text(), "Installation Complete!!");
+  EXPECT_EQ(page.Panel1->Caption(), "Installation Complete!!");
   EXPECT_EQ(page.Gauge1->value(), 100);
   EXPECT_EQ(screenCursor(), Qt::ArrowCursor);
   EXPECT_EQ(page.DirName->text(), target() + "/");
