@@ -7,6 +7,8 @@ Runs under tests/support/with-x (DISPLAY set). Exit 0 passed, 1 failed, 77 skipp
 prerequisite; under CI=true that fails instead).
 """
 import argparse
+import ctypes
+import ctypes.util
 import os
 import shlex
 import shutil
@@ -100,6 +102,38 @@ def key(window, *keys):
 def type_text(window, text):
     wait_active(window)
     subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+
+
+def send_close_request(window):
+    """What a window manager sends when the user closes a window: WM_PROTOCOLS / WM_DELETE_WINDOW."""
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class XEvent(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    display = x11.XOpenDisplay(None)
+    check(display, "cannot open the X display")
+    ev = XEvent()
+    ev.xclient.type = 33  # ClientMessage
+    ev.xclient.window = window
+    ev.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    ev.xclient.format = 32
+    ev.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(display, window, 0, 0, ctypes.byref(ev))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
 
 
 class Run:
@@ -217,8 +251,8 @@ def case_full(run):
     check_installed(run, run.target, full=True)
     # The installed monitor starts; with no settings yet it opens its setup dialog.
     monitor = run.start(os.path.join(run.target, "Tocsin.exe"))
-    wait_for(lambda: visible_windows(".", monitor.pid), "a window of the installed Tocsin.exe")
-    run.shot("installed-monitor")
+    dialog = wait_window("Tocsin Setup", pid=monitor.pid)
+    run.shot("installed-monitor", above=dialog)
     check(monitor.poll() is None, "the installed Tocsin.exe ended")
 
 
@@ -290,8 +324,26 @@ def case_chooser_and_error(run):
     check(names == ["File_id.diz", "Tocsin.exe"], "the chosen directory holds %s" % names)
 
 
+def case_close_during_pause(run):
+    """A close request that reaches the backdrop during the pause before a page waits for that page, which
+    blocks it: the installer goes on."""
+    setup = run.start(os.path.join(run.args.media, "setup"))
+    welcome = wait_window("Welcome", PAGE)
+    backdrop = next(w for w in visible_windows("^Setup$", setup.pid) if geometry(w)["WIDTH"] > PAGE[0])
+    click(welcome, NEXT)
+    wait_gone(welcome)  # the pause before the options page has begun
+    send_close_request(backdrop)
+    options = wait_window("Setup", PAGE)
+    check(setup.poll() is None, "the installer ended")
+    check(backdrop in visible_windows("^Setup$", setup.pid), "the backdrop closed")
+    run.shot("close-during-pause", above=options)
+    click(options, CANCEL)
+    click(wait_window("Exit Setup", PAGE), EXIT)
+    run.finish(setup)
+
+
 CASES = {"full": case_full, "minimum": case_minimum, "second-instance": case_second_instance,
-         "chooser-and-error": case_chooser_and_error}
+         "chooser-and-error": case_chooser_and_error, "close-during-pause": case_close_during_pause}
 
 
 def main():
