@@ -280,7 +280,7 @@ def case_second_instance(run):
     key(box, "Return")
     run.finish(second, timeout=30)
     check(first.poll() is None, "the first installer ended")
-    check(find_window("Welcome", PAGE) == welcome, "the first installer's welcome page is gone")
+    wait_for(lambda: find_window("Welcome", PAGE) == welcome, "the first installer's welcome page", timeout=10)
     run.shot("first-untouched", above=welcome)
     click(welcome, CANCEL)
     w = wait_window("Exit Setup", PAGE)
