@@ -157,8 +157,6 @@ class Run:
         self.env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_") and k != "QT_QPA_PLATFORM"}
         self.env.update(HOME=self.home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_DIRS=system + "/config",
                         XDG_DATA_DIRS=system + "/data")
-        # The sanitized build: the X keyboard library reads past the end of strings it hands to strndup.
-        self.env.setdefault("ASAN_OPTIONS", "strict_string_checks=0")
         self.shots = 0
         self.procs = []
         os.makedirs(args.artefacts, exist_ok=True)
