@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QSaveFile>
+#include <span>
 
 #include "DirChooser.h"
 #include "Disk.h"
@@ -27,9 +28,6 @@ constexpr TCopyRow kFullRows[] = {
     {"Tocsin.ex_", "Tocsin.exe", 50}, {"File_id.diz", "File_id.diz", 20}, {"Tocsin.hl_", "Tocsin.hlp", 30}};
 constexpr TCopyRow kMinRows[] = {{"Tocsin.ex_", "Tocsin.exe", 90}, {"File_id.diz", "File_id.diz", 10}};
 
-constexpr qint32 kOpenSourceFailed = -1;
-constexpr qint32 kCreateTargetFailed = -2;
-constexpr qint32 kWriteFailed = -4;
 }  // namespace
 
 QString InitialTargetDir() {
@@ -41,26 +39,24 @@ QString InitialTargetDir() {
 
 qint32 ExpandCopy(const QString& source, const QString& target, bool executable) {
   QFile src(source);
-  if (!src.open(QIODevice::ReadOnly)) return kOpenSourceFailed;
+  if (!src.open(QIODevice::ReadOnly)) return szdd::BadSource;
   QSaveFile dst(target);
   dst.setDirectWriteFallback(false);
-  if (!dst.open(QIODevice::WriteOnly)) return kCreateTargetFailed;
+  if (!dst.open(QIODevice::WriteOnly)) return szdd::BadTarget;
   const qint32 written = LZCopy(src, dst);
   if (written < 0) {
     dst.cancelWriting();
     return written;
   }
   // commit() does not report the last buffered bytes failing (a full disk): flush and check first.
-  if (!dst.flush() || dst.error() != QFileDevice::NoError) {
+  const auto exe = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+  if (!dst.flush() || dst.error() != QFileDevice::NoError ||
+      (executable && !dst.setPermissions(dst.permissions() | exe))) {
     dst.cancelWriting();
-    return kWriteFailed;
-  }
-  if (executable) {
-    const auto exe = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-    dst.setPermissions(dst.permissions() | exe);
+    return szdd::WriteFailed;
   }
   // The rename also replaces a program file that is running, which could not be written in place.
-  if (!dst.commit()) return kWriteFailed;
+  if (!dst.commit()) return szdd::WriteFailed;
   return written;
 }
 
@@ -182,18 +178,18 @@ void TInstallForm::InstallButtonClick() {
 
   Gauge1->setProgress(0);
   SetScreenCursor(Qt::WaitCursor);
-  const bool full = FullInstall;
-  const TCopyRow* rows = full ? kFullRows : kMinRows;
-  const int count = full ? int(std::size(kFullRows)) : int(std::size(kMinRows));
-  for (int i = 0; i < count; ++i) {
-    const QString sourceName = QString::fromLatin1(rows[i].source);
-    const QString targetName = QString::fromLatin1(rows[i].target);
+  const std::span<const TCopyRow> rows =
+      FullInstall ? std::span<const TCopyRow>(kFullRows) : std::span<const TCopyRow>(kMinRows);
+  for (const TCopyRow& row : rows) {
+    const QString sourceName = QString::fromLatin1(row.source);
+    const QString targetName = QString::fromLatin1(row.target);
     Panel1->setCaption("Copying " + SourceDir + sourceName);
     repaint();
+    // The monitor's program file is made runnable.
     const qint32 CopyResult =
         ExpandCopy(SourceDir + sourceName, DirName->text() + "/" + targetName, targetName == ItemFile);
     if (CopyResult < 0) return fail("ERROR copying file!!");
-    Gauge1->setProgress(Gauge1->Progress() + rows[i].increase);
+    Gauge1->setProgress(Gauge1->Progress() + row.increase);
     repaint();
   }
 

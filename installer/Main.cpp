@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
-#include <cmath>
 #include <thread>
 
 #include "Exitset.h"
@@ -56,7 +55,6 @@ TSetupForm::TSetupForm(QWidget* parent) : QWidget(parent), clock_(MonotonicClock
   cp.setColor(QPalette::WindowText, Qt::white);
   CorvidLabel->setPalette(cp);
   CorvidLabel->setAutoFillBackground(false);
-  CorvidLabel->setAttribute(Qt::WA_TranslucentBackground);
 
   ::SetupForm = this;
   FormCreate();

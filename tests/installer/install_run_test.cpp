@@ -3,6 +3,7 @@
 
 #include <QCursor>
 #include <QDir>
+#include <QProcess>
 #include <QTest>
 
 #include "setup_fixture.h"
@@ -220,4 +221,21 @@ TEST(SetupExpandCopy, ResultsAndFiles) {
   EXPECT_FALSE(QFile::exists(d + "c"));
   EXPECT_LT(ExpandCopy(media.path() + "File_id.diz", d + "no/such/dir/c"), 0);
   EXPECT_EQ(QDir(d).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// An earlier install's program still running: it cannot be written in place, but it is replaced.
+TEST(SetupExpandCopy, ReplacesARunningProgram) {
+  QTemporaryDir dir;
+  const QString running = dir.path() + "/Tocsin.exe";
+  ASSERT_TRUE(QFile::copy(support::findProgram("sleep"), running));
+  QProcess p;
+  p.start(running, {"30"});
+  ASSERT_TRUE(p.waitForStarted());
+  QFile inPlace(running);
+  EXPECT_FALSE(inPlace.open(QIODevice::WriteOnly | QIODevice::Truncate));  // ETXTBSY
+  TMedia media;
+  EXPECT_EQ(ExpandCopy(media.path() + "Tocsin.ex_", running, true), media.program.size());
+  EXPECT_EQ(readAll(running), media.program);
+  p.kill();
+  p.waitForFinished();
 }
