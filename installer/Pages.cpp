@@ -5,12 +5,7 @@
 
 #include "Screen.h"
 
-static void initResourcesOnce() {
-  Q_INIT_RESOURCE(installer);
-#ifdef TOCSIN_HAVE_ICON
-  Q_INIT_RESOURCE(setup_icon);
-#endif
-}
+static void initResourcesOnce() { Q_INIT_RESOURCE(installer); }
 
 void InitSetupResources() {
   static const bool done = (initResourcesOnce(), true);

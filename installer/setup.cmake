@@ -23,13 +23,6 @@ add_library(installer_forms STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.h
   ${CMAKE_SOURCE_DIR}/resources/installer.qrc)
-# The program icon is the monitor's; until its picture is in the tree the forms show no icon.
-set(_tocsin_icon ${CMAKE_SOURCE_DIR}/resources/TocsinIcon.xpm)
-if(EXISTS ${_tocsin_icon})
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/setup_icon.qrc.in ${CMAKE_CURRENT_BINARY_DIR}/setup_icon.qrc @ONLY)
-  target_sources(installer_forms PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/setup_icon.qrc)
-  target_compile_definitions(installer_forms PRIVATE TOCSIN_HAVE_ICON)
-endif()
 # The form headers include their generated ui_*.h, so users of the library need uic's output too.
 target_include_directories(installer_forms PUBLIC ${CMAKE_CURRENT_LIST_DIR}
   ${CMAKE_CURRENT_BINARY_DIR}/installer_forms_autogen/include)

@@ -250,3 +250,30 @@ TEST(SetupPause, WaitsTheSpanInShortNapsAndKeepsPainting) {
   EXPECT_FALSE(pageShownDuringPause);
   EXPECT_GT(paintsAfter, paintsBefore);
 }
+
+// The pictures of the pages: their sizes, and only the 16 standard colours (or transparency).
+TEST(SetupPictures, SizesAndStandardColours) {
+  TSetupWorld world;
+  const QSet<QRgb> vga{0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+                       0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+  struct Case {
+    const char* name;
+    QPixmap picture;
+    QSize size;
+  };
+  for (const Case& c : {Case{"side picture", WelcomeForm->SetupImage->pixmap(), {119, 259}},
+                        Case{"side picture, exit page", ExitForm->SetupImage->pixmap(), {119, 259}},
+                        Case{"side picture, options page", InstallForm->SetupImage->pixmap(), {119, 259}},
+                        Case{"Directory button", QPixmap(":/installer/DirButton.xpm"), {32, 16}},
+                        Case{"program icon", WelcomeForm->IconImage->pixmap(), {32, 32}}}) {
+    ASSERT_EQ(c.picture.size(), c.size) << c.name;
+    const QImage img = c.picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    int strays = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (qAlpha(img.pixel(x, y)) == 255 && !vga.contains(img.pixel(x, y) & 0xFFFFFF)) ++strays;
+    EXPECT_EQ(strays, 0) << c.name;
+  }
+  EXPECT_FALSE(world.setup->windowIcon().isNull());
+  EXPECT_FALSE(InstallForm->DirButton->icon().isNull());
+}
