@@ -66,14 +66,18 @@ TEST_F(SetupSequence, CancelOnWelcomeFailsThenBackReturnsToWelcomeWithBackDisabl
 }
 
 TEST_F(SetupSequence, LaterActivationsOfTheBackdropDoNotStartItAgain) {
-  TPageDriver driver({[](QDialog*) { click(WelcomeForm->CancelButton); }, atExit(&TExitForm::ExitButton)});
+  // Steps for one sequence, and for an unwanted second one.
+  TPageDriver driver({[](QDialog*) { click(WelcomeForm->CancelButton); }, atExit(&TExitForm::ExitButton),
+                      [](QDialog*) { click(WelcomeForm->CancelButton); }, atExit(&TExitForm::ExitButton)});
   world.setup->show();
-  QTRY_VERIFY(driver.done());
+  QTRY_COMPARE(driver.shown.size(), 2);
   QTRY_VERIFY(!world.setup->isVisible());
   world.setup->show();
   world.setup->activateWindow();
   QTRY_VERIFY(world.setup->isActiveWindow());
-  QTest::qWait(50);  // an unwanted second sequence would show the welcome page now
+  // A second sequence would start from the events that the activation posted.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   EXPECT_EQ(driver.shown, QStringList({"Welcome", "Exit Setup"}));
 }
 

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "Exitset.h"
 #include "Install.h"
@@ -20,6 +21,11 @@
 #include "dde.h"
 #include "support.h"
 #include "szdd.h"
+
+// Readable failure messages for texts and lists of texts.
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
 
 namespace setuptest {
 
