@@ -1,0 +1,33 @@
+#pragma once
+// The help: Tocsin.hlp is an HTML document beside the program, shown in a window of its own that stays
+// usable while the setup dialog is open.
+#include <QString>
+#include <QWidget>
+
+class QTextBrowser;
+class QPushButton;
+
+// The application's help file: a name looked up in the program's directory, or an absolute path.
+void SetHelpFile(const QString& file);
+QString HelpFile();
+QString HelpFilePath();
+
+// Opens the help file's contents page in the help window and returns at once. A file that cannot be read
+// gives a message box (parent is its owner) and false.
+bool ShowHelpContents(QWidget* parent);
+
+// Closes and destroys the help window, if there is one. Not from inside the help window's own events.
+void CloseHelpViewer();
+
+class THelpViewer : public QWidget {
+  Q_OBJECT
+ public:
+  THelpViewer();
+  // Shows the document (HTML) at path, scrolled to its top.
+  void ShowContents(const QString& html, const QString& path);
+  QTextBrowser* Browser;
+  QPushButton* CloseButton;
+};
+
+// The help window, once it has been opened; nullptr before.
+THelpViewer* HelpViewer();

@@ -1,0 +1,197 @@
+#include "Main.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QWindow>
+#include <stdexcept>
+
+#include "Config.h"
+#include "Fonts.h"
+#include "HelpViewer.h"
+#include "Panel.h"
+#include "Settings.h"
+#include "Smiley.h"
+#include "Wsock.h"
+#include "text.h"
+#include "ui_PingForm.h"
+
+TPingForm* PingForm = nullptr;
+
+TPingForm::TPingForm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), probe_(ProbeAddress) {
+  PingForm = this;
+  Ui::PingForm ui;
+  ui.setupUi(this);
+  Panel1 = ui.Panel1;
+  ServerSmiley = ui.ServerSmiley;
+  ServerName = ui.ServerName;
+  setFont(NativeFont(QStringLiteral("System"), 13, true));
+
+  Timer1.setInterval(10000);
+  connect(&Timer1, &QTimer::timeout, this, &TPingForm::Timer1Timer);
+
+  PopupMenu1 = new QMenu(this);
+  Setup1 = PopupMenu1->addAction(QStringLiteral("&Setup"), this, &TPingForm::Setup1Click);
+  N2 = PopupMenu1->addSeparator();
+  Exit1 = PopupMenu1->addAction(QStringLiteral("&Exit"), this, &TPingForm::Exit1Click);
+
+  FormCreate();
+
+  if (QScreen* s = screen()) move(s->geometry().center() - rect().center());
+}
+
+TPingForm::~TPingForm() {
+  if (PingForm == this) PingForm = nullptr;
+}
+
+void TPingForm::FormCreate() {
+  ServerSmiley->setMood(TSmiley::smIndifferent);
+  MonitorSettings.NoAddress = false;
+  ServerName->setCaption(ReadStartupSettings(MonitorSettings));
+  FitToName();
+  Timer1.setInterval(int(MonitorSettings.Frequency) * 1000);  // at most 3,600,000 ms
+  FirstActivation = true;
+}
+
+void TPingForm::FitToName() {
+  ServerName->resize(10 * text::codePointCount(ServerName->Caption()), ServerName->height());
+  resize(ServerName->width() + 50, height());
+}
+
+void TPingForm::PlaceInCorner() {
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!s) return;
+  const QRect g = s->geometry();  // the whole screen, task bars included
+  const int right = g.left() + g.width() - width();
+  const int bottom = g.top() + g.height() - height();
+  switch (MonitorSettings.ScreenLocation) {
+    case 1:
+      move(g.left(), g.top());
+      break;
+    case 2:
+      move(right, g.top());
+      break;
+    case 3:
+      move(g.left(), bottom);
+      break;
+    case 4:
+      move(right, bottom);
+      break;
+    default:
+      break;
+  }
+}
+
+bool TPingForm::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) {
+    PlaceInCorner();
+    QueueActivate();
+  }
+  return QWidget::event(e);
+}
+
+// Opening the setup dialog from inside an activation would activate this window again when the dialog
+// closes, and so recurse; the rest of the activation therefore runs as a queued call, at most one pending.
+void TPingForm::QueueActivate() {
+  if (activatePending_ || dialogOpen_) return;
+  activatePending_ = true;
+  QMetaObject::invokeMethod(this, &TPingForm::FormActivate, Qt::QueuedConnection);
+}
+
+void TPingForm::FormActivate() {
+  activatePending_ = false;
+  if (dialogOpen_ || checking_) return;
+  if (!FirstActivation) return;
+  if (MonitorSettings.NoAddress) {
+    Setup1Click();
+    return;
+  }
+  SetTopmost(true);
+  PingServer();
+  repaint();
+  FirstActivation = false;
+  EnableTimer1();
+}
+
+void TPingForm::Timer1Timer() {
+  PingServer();
+}
+
+void TPingForm::PingServer() {
+  Timer1.stop();
+  ServerSmiley->setMood(TSmiley::smIndifferent);
+  repaint();
+  CheckStatus = chNoAddress;
+  if (!MonitorSettings.NoAddress) {
+    checking_ = true;
+    CheckStatus = probe_(MonitorSettings.ServerAddress);
+    checking_ = false;
+  }
+  ServerSmiley->setMood(CheckStatus == chReachable ? TSmiley::smHappy : TSmiley::smSad);
+  repaint();
+  EnableTimer1();
+}
+
+void TPingForm::Setup1Click() {
+  Timer1.stop();
+  SetTopmost(false);
+  Setupfrm->ReloadOnActivate = true;
+  dialogOpen_ = true;
+  Setupfrm->exec();
+  dialogOpen_ = false;
+  ServerName->setCaption(MonitorSettings.ServerNameText);
+  FitToName();
+  MonitorSettings.NoAddress = MonitorSettings.ServerAddress == BlankAddress;
+  MonitorSettings.Frequency = ClampFrequency(MonitorSettings.Frequency);
+  MonitorSettings.ScreenLocation = ClampScreenLocation(MonitorSettings.ScreenLocation);
+  Timer1.setInterval(int(MonitorSettings.Frequency) * 1000);
+  PlaceInCorner();
+  SetTopmost(true);
+  EnableTimer1();
+  // The activation that closing the dialog brings may have come while the dialog was still open.
+  if (isActiveWindow()) QueueActivate();
+}
+
+void TPingForm::Exit1Click() {
+  Timer1.stop();
+  close();
+}
+
+void TPingForm::closeEvent(QCloseEvent* e) {
+  Timer1.stop();
+  e->accept();
+  // Closing the main form ends the program, whatever other windows (the help) are open.
+  CloseHelpViewer();
+  QCoreApplication::quit();
+}
+
+void TPingForm::EnableTimer1() {
+  Timer1.start();
+  if (!Timer1.isActive()) throw std::runtime_error("Not enough timers available");
+}
+
+bool TPingForm::Topmost() const {
+  return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+// Switches the stay-on-top state on the native window: setWindowFlags() would hide the window and
+// create it anew.
+void TPingForm::SetTopmost(bool on) {
+  Qt::WindowFlags f = windowFlags();
+  f.setFlag(Qt::WindowStaysOnTopHint, on);
+  overrideWindowFlags(f);
+  if (QWindow* w = windowHandle()) w->setFlags(f);
+}
+
+void TPingForm::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  Panel1->setGeometry(rect());
+}
+
+void TPingForm::contextMenuEvent(QContextMenuEvent* e) {
+  PopupMenu1->popup(e->globalPos());
+  e->accept();
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The status window: a frameless, always-on-top window in a corner of the screen with the mood face and
+// the server's name. Its check cycle probes the server at the chosen interval, counted from the end of the
+// previous check; the right mouse button opens a menu with Setup and Exit.
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+class QMenu;
+class QAction;
+class TPanel;
+class TSmiley;
+
+// Outcome of the last check.
+enum : qint16 { chReachable = 0, chUnreachable = 1, chNoAddress = 9 };
+
+class TPingForm : public QWidget {
+  Q_OBJECT
+ public:
+  using Probe = std::function<qint16(const QString& address)>;
+
+  // Creates the window (FormCreate): reads the start-up settings and fits the window to the name.
+  explicit TPingForm(QWidget* parent = nullptr);
+  ~TPingForm() override;
+
+  // The check's probe; ProbeAddress unless a test injects another.
+  void setProbe(Probe probe) { probe_ = std::move(probe); }
+
+  void FitToName();
+  void PlaceInCorner();
+  void PingServer();
+  void Setup1Click();
+  void Exit1Click();
+  void Timer1Timer();
+
+  bool Topmost() const;
+
+  TPanel* Panel1;
+  TSmiley* ServerSmiley;
+  TPanel* ServerName;
+  QTimer Timer1;
+  QMenu* PopupMenu1;
+  QAction* Setup1;
+  QAction* N2;
+  QAction* Exit1;
+
+  qint16 CheckStatus = chNoAddress;
+  bool FirstActivation = false;
+
+ protected:
+  bool event(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void FormCreate();
+  // The part of an activation after placing the window; runs as a queued call.
+  void FormActivate();
+  void QueueActivate();
+  void SetTopmost(bool on);
+  void EnableTimer1();
+
+  Probe probe_;
+  bool activatePending_ = false;
+  bool dialogOpen_ = false;
+  bool checking_ = false;
+};
+
+extern TPingForm* PingForm;  // the main form; set by its constructor
