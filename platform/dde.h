@@ -112,7 +112,8 @@ class TDdeClientConv : public QObject {
   bool IsOpen() const;
 
   // Requests an item and waits for the reply (dde::RequestTimeout() ms at most) in a nested event loop that
-  // excludes user input. nullopt: not open, the server has no data, or no reply in time.
+  // excludes user input. Executes sent earlier on this link are carried out first. nullopt: not open, the
+  // server has no data, or no reply in time.
   std::optional<QByteArray> RequestData(const QString& item);
 
   // Hands an execute over without waiting: the server gets the command followed by a terminating zero. True

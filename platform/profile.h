@@ -62,7 +62,7 @@ std::optional<qint32> parseInt(QByteArrayView text);
 // Whether a section, key and value can be written without changing the file's structure.
 bool storable(const QString& section, const QString& key, const QString& value);
 
-// Replaces path by bytes atomically, keeping its mode (0644 for a new file, less the umask). False, with
+// Replaces path by bytes atomically, keeping its mode (0666 less the umask for a new file). False, with
 // the old file untouched and no temporary file left, when any step fails or path is read-only.
 bool replaceFile(const QString& path, QByteArrayView bytes);
 

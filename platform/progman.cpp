@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamReader>
+#include <algorithm>
+#include <deque>
 #include <memory>
 
 #include "dde.h"
@@ -361,13 +363,35 @@ class TProgManConv : public TDdeServerConv {
     else
       reply(std::nullopt);
   }
+  // A command whose name, title or command line is empty or holds a control character is refused at once,
+  // so the sender learns of it instead of reporting an install that made no menu entry.
+  bool AcceptExecute(const QByteArray& data) override {
+    const auto c = ParseCommand(data);
+    if (!c) return true;
+    const bool group = c->kind == TCommand::Kind::CreateGroup;
+    if (group ? Acceptable(c->group) : Acceptable(c->title) && Acceptable(c->commandLine)) {
+      ++accepted_;
+      return true;
+    }
+    // A refused group is still no group for the items after it.
+    if (group) resets_.push_back(accepted_);
+    return false;
+  }
   void Execute(const QByteArray& data) override {
+    while (!resets_.empty() && resets_.front() <= executed_) {
+      group_.clear();
+      resets_.pop_front();
+    }
+    ++executed_;
     // A text that does not parse is accepted and does nothing, as a program manager does.
     if (const auto c = ParseCommand(data)) progman::Execute(*c, group_);
   }
 
  private:
-  QString group_;  // the group of this conversation's last CreateGroup
+  QString group_;              // the group of this conversation's last CreateGroup
+  qint64 accepted_ = 0;        // executes accepted so far
+  qint64 executed_ = 0;        // executes carried out so far
+  std::deque<qint64> resets_;  // a refused CreateGroup came after this many accepted executes
 };
 
 class TProgManServer : public TDdeServer {

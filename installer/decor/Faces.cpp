@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <array>
 
 #include "text.h"
 
@@ -10,19 +11,29 @@ namespace decor {
 namespace {
 struct StandIn {
   const char* name;
-  const char* face;
+  std::array<const char*, 2> faces;  // the first installed one is drawn
 };
-// Nimbus Sans has the metrics of the Helvetica design that Arial copies. Nimbus Sans Narrow Bold is a heavy
-// narrow sans that, like the display face it replaces, sets a 48-pixel title within the width drawn for it.
+// Nimbus Sans has the metrics of the Helvetica design that Arial copies. For the display face, Gillius ADF
+// Cond Bold (a condensed humanist sans of the same British line) sets a 48-pixel title within the 271 x 57
+// drawn for it, ink and cell both; Nimbus Sans Narrow Bold is the narrow sans that is always installed.
 constexpr StandIn kStandIns[] = {
-    {"Arial", "Nimbus Sans"},
-    {"Britannic Bold", "Nimbus Sans Narrow"},
+    {"Arial", {"Nimbus Sans", nullptr}},
+    {"Britannic Bold", {"Gillius ADF Cond", "Nimbus Sans Narrow"}},
 };
+
+bool installed(const QString& family) {
+  static const QStringList families = QFontDatabase::families();
+  return families.contains(family, Qt::CaseInsensitive);
+}
 }  // namespace
 
 QString standInFace(const QString& family) {
-  for (const auto& s : kStandIns)
-    if (text::sameNoCase(family, QLatin1String(s.name))) return QLatin1String(s.face);
+  for (const auto& s : kStandIns) {
+    if (!text::sameNoCase(family, QLatin1String(s.name))) continue;
+    for (const char* face : s.faces)
+      if (face && installed(QLatin1String(face))) return QLatin1String(face);
+    return QLatin1String(s.faces[0]);
+  }
   return family;
 }
 

@@ -13,7 +13,8 @@ class TColorFade : public QWidget {
   enum TBackClrs : quint8 { clRed, clLime, clYellow, clBlue, clFuchsia, clAqua, clWhite };
   Q_ENUM(TBackClrs)
 
-  // Published in this order; a layout stores a property only when it differs from its declared default.
+  // Published in this order, declared defaults as class info "default:NAME"; a layout stores a property only
+  // when it differs from its declared default (isNAMEStored).
   Q_PROPERTY(TDirection Direction READ Direction WRITE setDirection)
   Q_PROPERTY(TBackClrs Color READ Color WRITE setColor)
   Q_CLASSINFO("default:Direction", "bdUp")
@@ -38,6 +39,9 @@ class TColorFade : public QWidget {
 
   // The RGB triple of a member, as 0x00RRGGBB.
   static QRgb rgbOf(TBackClrs c);
+
+  // The parent's client area, which the control always fills.
+  QSize sizeHint() const override { return parentWidget() ? parentWidget()->contentsRect().size() : QSize(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

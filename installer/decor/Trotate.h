@@ -17,9 +17,10 @@ class TLabelStyle : public QObject {
   enum T3DEffectShort : quint8 { A3dNormal, A3dResit, A3dRaised, A3dShadowed };
   Q_ENUM(T3DEffectShort)
 
-  // Published in this order; a layout lists only values that differ from the declared defaults and applies
-  // them through the setters in this order, so AShadeLeftTop always arrives before AShadeLTSet. (OnChange
-  // stands first among the published values; it is a handler, set with setOnChange.)
+  // Published in this order, each declared default as class info "default:NAME". A layout lists only the
+  // values that differ from it (isNAMEStored) and applies them through the setters in this order, so
+  // AShadeLeftTop always arrives before AShadeLTSet. (OnChange stands first among the published values; it is
+  // a handler, set with setOnChange.)
   Q_PROPERTY(qint32 Angle READ Angle WRITE setAngle)
   Q_PROPERTY(T3DEffectShort AStyle3D READ AStyle3D WRITE setAStyle3D)
   Q_PROPERTY(qint32 AShadeRightBottom READ AShadeRightBottom WRITE setAShadeRightBottom)
@@ -103,7 +104,8 @@ inline constexpr T3DEffectShort A3dShadowed = TLabelStyle::A3dShadowed;
 class TRotateLabel : public QWidget {
   Q_OBJECT
  public:
-  // Published in this order.
+  // Published in this order, declared defaults as class info "default:NAME". The caption's colour, part of
+  // the font, is FontColor.
   Q_PROPERTY(TLabelStyle* LabelStyle READ LabelStyle WRITE setLabelStyle)
   Q_PROPERTY(bool MyTransparent READ MyTransparent WRITE setMyTransparent)
   Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
@@ -159,6 +161,9 @@ class TRotateLabel : public QWidget {
   // The font the caption is measured and drawn in: the label's font with its face replaced by an installed
   // outline face where the named one is missing or cannot be turned.
   QFont drawingFont() const;
+
+  // The size a new label starts with.
+  QSize sizeHint() const override { return QSize(65, 17); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -188,4 +188,18 @@ TEST_F(ProgManConv, StartsTheProgramGroupServerAndRegistersTheItem) {
   EXPECT_EQ(ListProgramGroups(), QStringList{group});
 }
 
+TEST_F(ProgManConv, AGroupNameTheServerCannotUseIsRefusedNotReportedAsDone) {
+  support::TempHome home;
+  RegisterProgManServer();
+  TProgManRegistration reg;
+  reg.OpenRegistration();
+  // An empty name or one with a line break would make no menu entry: the install must hear of it.
+  EXPECT_FALSE(reg.SendProgManCommand(GroupCommand("")));
+  EXPECT_FALSE(reg.SendProgManCommand(GroupCommand("two\nlines")));
+  EXPECT_TRUE(reg.SendProgManCommand(GroupCommand("Tocsin")));
+  EXPECT_FALSE(reg.SendProgManCommand(ItemCommand(home.path() + "/", "Tocsin.exe", "")));
+  reg.CloseRegistration();
+  QTRY_COMPARE(ListProgramGroups(), QStringList{"Tocsin"});
+}
+
 }  // namespace

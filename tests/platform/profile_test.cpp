@@ -233,14 +233,14 @@ TEST(ProfileWrite, KeepsModeAndLinks) {
   ASSERT_EQ(stat(QFile::encodeName(file).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 
-  // A new file gets the usual mode for the umask.
-  const mode_t old = umask(027);
+  // A new file gets 0666 less the umask, as any program's new file does.
+  const mode_t old = umask(002);
   const QString fresh = dir.filePath("fresh.ini");
   const bool wrote = WriteProfileString(fresh, "S", "K", "1");
   umask(old);
   ASSERT_TRUE(wrote);
   ASSERT_EQ(stat(QFile::encodeName(fresh).constData(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
 
   const QString link = dir.filePath("link.ini");
   ASSERT_TRUE(QFile::link(file, link));

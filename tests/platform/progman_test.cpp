@@ -86,15 +86,20 @@ class ProgMan : public ::testing::Test {
   void TearDown() override { dde::ClearRegistry(); }
 
   // One conversation with the server, as a program manager's client holds it: every command, then close.
-  static void send(const QStringList& commands) {
+  // Returns the indexes of the commands that the server refused.
+  static QList<int> sendEach(const QStringList& commands) {
     TDdeClientConv conv;
     conv.SetConnectMode(TDataMode::ddeManual);
     conv.SetLink("PROGMAN", "PROGMAN");
-    ASSERT_TRUE(conv.OpenLink());
-    for (const QString& c : commands) EXPECT_TRUE(conv.ExecuteMacro(c.toUtf8()));
+    EXPECT_TRUE(conv.OpenLink());
+    QList<int> refused;
+    for (int i = 0; i < commands.size(); ++i)
+      if (!conv.ExecuteMacro(commands[i].toUtf8())) refused << i;
     conv.CloseLink();
     dde::DeliverPendingExecutes();
+    return refused;
   }
+  static void send(const QStringList& commands) { EXPECT_EQ(sendEach(commands), QList<int>{}); }
   static QByteArray groups() {
     TDdeClientConv conv;
     conv.SetConnectMode(TDataMode::ddeManual);
@@ -173,7 +178,9 @@ TEST_F(ProgMan, ExistingGroupIsOpenedAndAnItemReplacesItself) {
   // AddItem belongs to the group of its own conversation; without one it does nothing.
   const QStringList before = home.files();
   send({"[AddItem(/opt/d,D)]"});
-  send({"[CreateGroup(bad\nname)]", "[AddItem(/opt/e,E)]"});  // a refused group is no group
+  // A refused group is no group, also for a conversation that had one before it.
+  EXPECT_EQ(sendEach({"[CreateGroup(Tools)]", "[CreateGroup(bad\nname)]", "[AddItem(/opt/e,E)]"}),
+            QList<int>{1});
   send({"not a command", "[CreateGroup(cut", "[AddItem(/opt/f,F)]"});
   EXPECT_EQ(home.files(), before);
 }
@@ -188,6 +195,7 @@ TEST_F(ProgMan, HostileNamesStayInsideTheMenuDirectories) {
     QStringList commands;
     QString menu;  // as pyxdg shows it
     int files;
+    QList<int> refused = {};  // commands the server refuses at once
   };
   const Case cases[] = {
       {"dots",
@@ -207,14 +215,15 @@ TEST_F(ProgMan, HostileNamesStayInsideTheMenuDirectories) {
        {"[CreateGroup(" + specials + ")]", "[AddItem(/opt/a b/T.exe," + specials + ")]"},
        "MENU\t" + specials + "\nITEM\t" + specials + "\t\"/opt/a b/T.exe\"\tapplication-x-executable\n",
        3},
-      {"newline in a group name", {"[CreateGroup(a\nb)]", "[AddItem(/opt/x,x)]"}, "", 0},
+      {"newline in a group name", {"[CreateGroup(a\nb)]", "[AddItem(/opt/x,x)]"}, "", 0, {0}},
       {"character 26 in a group name",
        {"[CreateGroup(a\x1A"
         "b)]"},
        "",
-       0},
-      {"carriage return in a title", {"[CreateGroup(ok)]", "[AddItem(/opt/x,a\rb)]"}, "MENU\tok\n", 2},
-      {"tab in a command line", {"[CreateGroup(ok)]", "[AddItem(/opt/\tx,x)]"}, "MENU\tok\n", 2},
+       0,
+       {0}},
+      {"carriage return in a title", {"[CreateGroup(ok)]", "[AddItem(/opt/x,a\rb)]"}, "MENU\tok\n", 2, {1}},
+      {"tab in a command line", {"[CreateGroup(ok)]", "[AddItem(/opt/\tx,x)]"}, "MENU\tok\n", 2, {1}},
       {"250 characters",
        {"[CreateGroup(" + longName + ")]", "[AddItem(/opt/x," + longName + ")]"},
        "MENU\t" + longName + "\nITEM\t" + longName + "\t\"/opt/x\"\tapplication-x-executable\n",
@@ -223,7 +232,7 @@ TEST_F(ProgMan, HostileNamesStayInsideTheMenuDirectories) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MenuHome home;
-    send(c.commands);
+    EXPECT_EQ(sendEach(c.commands), c.refused);
     const QStringList files = home.files();
     EXPECT_EQ(files.size(), c.files) << files.join(" ").toStdString();
     for (const QString& f : files) {
@@ -232,7 +241,9 @@ TEST_F(ProgMan, HostileNamesStayInsideTheMenuDirectories) {
                   f.startsWith(".config/menus/applications-merged/user-tocsin-"))
           << f.toStdString();
       EXPECT_LE(QFileInfo(f).fileName().size(), 200) << f.toStdString();
-      if (!f.endsWith(".menu")) EXPECT_EQ(validate(home.path() + "/" + f), "") << f.toStdString();
+      if (!f.endsWith(".menu")) {
+        EXPECT_EQ(validate(home.path() + "/" + f), "") << f.toStdString();
+      }
     }
     EXPECT_EQ(home.pyxdgMenu(), c.menu);
   }
@@ -241,6 +252,7 @@ TEST_F(ProgMan, HostileNamesStayInsideTheMenuDirectories) {
 TEST_F(ProgMan, ExecStartsExactlyTheProgramWithNoArguments) {
   MenuHome home;
   TOCSIN_REQUIRE(!support::findProgram("gio").isEmpty(), "gio (libglib2.0-bin) to launch a desktop entry");
+  TOCSIN_REQUIRE(!support::findProgram("desktop-file-validate").isEmpty(), "desktop-file-validate");
   // Every character that a shell or the Exec syntax would read as more than a character, but "%":
   // GLib looks for the program before it expands "%%" and so never finds one whose path has a "%".
   const QString dir = home.path() + "/odd dir \"q\" 'q' $HOME `id` back\\slash ;&|<>*?#()~";
@@ -253,7 +265,7 @@ TEST_F(ProgMan, ExecStartsExactlyTheProgramWithNoArguments) {
   QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   send({"[CreateGroup(Tocsin)]", "[AddItem(" + program + ",Tocsin)]"});
   const QString entry = home.data() + "/applications/tocsin-Tocsin-Tocsin.desktop";
-  if (!support::findProgram("desktop-file-validate").isEmpty()) EXPECT_EQ(validate(entry), "");
+  EXPECT_EQ(validate(entry), "");
   QProcess gio;
   gio.start("gio", {"launch", entry});
   ASSERT_TRUE(gio.waitForFinished(30000));
@@ -312,7 +324,9 @@ TEST(ProgManText, ParsesExactlyOneCommand) {
     if (!got) continue;
     EXPECT_EQ(got->kind, c.kind) << c.data.toStdString();
     EXPECT_EQ(c.kind == K::CreateGroup ? got->group : got->commandLine, c.a) << c.data.toStdString();
-    if (c.kind == K::AddItem) EXPECT_EQ(got->title, c.b) << c.data.toStdString();
+    if (c.kind == K::AddItem) {
+      EXPECT_EQ(got->title, c.b) << c.data.toStdString();
+    }
   }
 }
 

@@ -1,0 +1,53 @@
+#include "Disk.h"
+
+#include <sys/statvfs.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <limits>
+
+namespace {
+QString withoutFinalSlash(const QString& dir) {
+  if (dir.size() > 1 && dir.endsWith('/')) return dir.chopped(1);
+  return dir;
+}
+}  // namespace
+
+qint64 FreeBytes(const QString& path) {
+  if (path.isEmpty()) return -1;
+  QString p = QFileInfo(path).absoluteFilePath();
+  // A directory that does not exist yet lies on the file system of its nearest existing parent.
+  while (!QFileInfo(p).isDir()) {
+    const QString up = QFileInfo(p).absolutePath();
+    if (up == p) return -1;
+    p = up;
+  }
+  struct statvfs st {};
+  if (statvfs(QFile::encodeName(p).constData(), &st) != 0) return -1;
+  return qint64(st.f_bavail) * qint64(st.f_frsize);
+}
+
+qint32 FreeKb(const QString& path) {
+  return KbOfBytes(FreeBytes(path));
+}
+
+qint32 KbOfBytes(qint64 bytes) {
+  if (bytes < 0) return 0;
+  return qint32(std::min<qint64>(bytes / 1000, std::numeric_limits<qint32>::max()));
+}
+
+QString KbText(qint32 kb) {
+  return QString::number(kb) + " Kb";
+}
+
+bool DirectoryExists(const QString& dir) {
+  const QString d = withoutFinalSlash(dir);
+  return !d.isEmpty() && QFileInfo(d).isDir();
+}
+
+bool ForceDirectories(const QString& dir) {
+  const QString d = withoutFinalSlash(dir);
+  if (d.isEmpty()) return false;
+  if (QFileInfo(d).isDir()) return true;
+  return QDir().mkpath(d) && QFileInfo(d).isDir();
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Disk facilities of the options page and the install run: free space and directory creation.
+#include <QString>
+#include <QtGlobal>
+
+// Bytes available to the user on the file system that holds path (or its nearest existing parent),
+// counted in 64 bits; -1 when no such directory can be examined.
+qint64 FreeBytes(const QString& path);
+
+// A byte count in thousands of bytes (truncated), capped at the largest 32-bit value; 0 for a negative count
+// (unknown).
+qint32 KbOfBytes(qint64 bytes);
+
+// KbOfBytes(FreeBytes(path)).
+qint32 FreeKb(const QString& path);
+
+// The display form of a Kb figure: "2047 Kb".
+QString KbText(qint32 kb);
+
+// Whether dir names an existing directory; one final "/" is ignored.
+bool DirectoryExists(const QString& dir);
+
+// Creates dir with every missing level above it, outermost first; one final "/" is ignored.
+// True when the directory exists afterwards. Levels made before a failure stay.
+bool ForceDirectories(const QString& dir);

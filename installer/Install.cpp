@@ -1,0 +1,208 @@
+#include "Install.h"
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QSaveFile>
+#include <span>
+
+#include "DirChooser.h"
+#include "Disk.h"
+#include "Pages.h"
+#include "Screen.h"
+#include "messagebox.h"
+#include "szdd.h"
+
+TInstallForm* InstallForm = nullptr;
+
+namespace {
+struct TCopyRow {
+  const char* source;
+  const char* target;
+  int increase;
+};
+constexpr TCopyRow kFullRows[] = {
+    {"Tocsin.ex_", "Tocsin.exe", 50}, {"File_id.diz", "File_id.diz", 20}, {"Tocsin.hl_", "Tocsin.hlp", 30}};
+constexpr TCopyRow kMinRows[] = {{"Tocsin.ex_", "Tocsin.exe", 90}, {"File_id.diz", "File_id.diz", 10}};
+
+}  // namespace
+
+QString InitialTargetDir() {
+  QString data = qEnvironmentVariable("XDG_DATA_HOME");
+  // A relative XDG_DATA_HOME is invalid and ignored.
+  if (data.isEmpty() || QDir::isRelativePath(data)) data = QDir::homePath() + "/.local/share";
+  return QDir::cleanPath(data + "/tocsin");
+}
+
+qint32 ExpandCopy(const QString& source, const QString& target, bool executable) {
+  QFile src(source);
+  if (!src.open(QIODevice::ReadOnly)) return szdd::BadSource;
+  QSaveFile dst(target);
+  dst.setDirectWriteFallback(false);
+  if (!dst.open(QIODevice::WriteOnly)) return szdd::BadTarget;
+  const qint32 written = LZCopy(src, dst);
+  if (written < 0) {
+    dst.cancelWriting();
+    return written;
+  }
+  // commit() does not report the last buffered bytes failing (a full disk): flush and check first.
+  const auto exe = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+  if (!dst.flush() || dst.error() != QFileDevice::NoError ||
+      (executable && !dst.setPermissions(dst.permissions() | exe))) {
+    dst.cancelWriting();
+    return szdd::WriteFailed;
+  }
+  // The rename also replaces a program file that is running, which could not be written in place.
+  if (!dst.commit()) return szdd::WriteFailed;
+  return written;
+}
+
+TInstallForm::TInstallForm(QWidget* parent) : QDialog(parent) {
+  InitSetupResources();
+  setupUi(this);
+  PreparePage(this, true);
+  setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  const QFont f13 = SetupFont("MS Sans Serif", 13);
+  for (QWidget* w : std::initializer_list<QWidget*>{FullRadioButton, Label4, MinRadioButton, Label1, DirName,
+                                                    GroupsComboBox, Panel1})
+    w->setFont(f13);
+  GroupsComboBox->view()->setFont(f13);
+  Gauge1->setFont(SetupFont("MS Sans Serif", 11));
+  QPalette gp = Gauge1->palette();
+  gp.setColor(QPalette::Window, QColor(0, 0, 128));
+  gp.setColor(QPalette::WindowText, Qt::white);
+  Gauge1->setPalette(gp);
+  Gauge1->setForeColor(QColor(0, 0, 128));
+
+  // The picture holds the normal and the disabled image side by side.
+  const QPixmap pictures(":/installer/DirButton.xpm");
+  QIcon dirIcon;
+  dirIcon.addPixmap(pictures.copy(0, 0, 16, 16), QIcon::Normal);
+  dirIcon.addPixmap(pictures.copy(16, 0, 16, 16), QIcon::Disabled);
+  DirButton->setIcon(dirIcon);
+
+  InstallButton->setDefault(true);
+  connect(FullRadioButton, &QRadioButton::clicked, this, [this] { FullRadioButtonClick(); });
+  connect(MinRadioButton, &QRadioButton::clicked, this, [this] { MinRadioButtonClick(); });
+  connect(DirButton, &QPushButton::clicked, this, [this] { DirButtonClick(); });
+  connect(InstallButton, &QPushButton::clicked, this, [this] { InstallButtonClick(); });
+  connect(BackButton, &QPushButton::clicked, this, [this] { done(mrBack); });
+  connect(ExitButton, &QPushButton::clicked, this, [this] { done(mrCancel); });
+  ::InstallForm = this;
+  // The registration conversation opens when the page is loaded, before its creation step.
+  registration_ = std::make_unique<TProgManRegistration>();
+  FormCreate();
+}
+
+TInstallForm::~TInstallForm() {
+  if (::InstallForm == this) ::InstallForm = nullptr;
+}
+
+void TInstallForm::FormCreate() {
+  const QString initialDir = InitialTargetDir();
+  GroupsComboBox->clear();
+  GroupsComboBox->addItems(ListProgramGroups());
+  FullInstall = true;
+  RequiredEdit->setText(KbText(1450));
+  RequiredKb = 1450;
+  // The path of the running program, its links resolved, so media reached through a link install from
+  // where the files are.
+  SourceDir = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath() + "/";
+  ChooserDir = "/";
+  DirName->setText(initialDir);
+  GroupsComboBox->setCurrentText("Tocsin");
+  ItemFile = "Tocsin.exe";
+  ItemTitle = "Tocsin";
+  AvailableKb = FreeKb(initialDir);
+  AvailableEdit->setText(KbText(AvailableKb));
+}
+
+bool TInstallForm::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) FormActivate();
+  return QDialog::event(e);
+}
+
+void TInstallForm::FormActivate() {
+  SetTopmost(this, true);
+  InstallButton->setFocus();
+}
+
+void TInstallForm::FullRadioButtonClick() {
+  RequiredEdit->setText(KbText(500));
+  RequiredKb = 500;
+  FullInstall = true;
+}
+
+void TInstallForm::MinRadioButtonClick() {
+  RequiredEdit->setText(KbText(300));
+  RequiredKb = 300;
+  FullInstall = false;
+}
+
+void TInstallForm::DirButtonClick() {
+  SetTopmost(this, false);
+  TDirChooser chooser(this);
+  chooser.setDirectory(ChooserDir);
+  if (chooser.exec() == 1) {
+    ChooserDir = chooser.directory();
+    DirName->setText(ChooserDir);
+    AvailableKb = FreeKb(DirName->text());
+    AvailableEdit->setText(KbText(AvailableKb));
+  }
+  SetTopmost(this, true);
+}
+
+void TInstallForm::fail(const QString& message) {
+  msgbox::show(this, message, "Information", msgbox::Icon::Information);
+  SetScreenCursor(Qt::ArrowCursor);
+  done(mrCancel);
+}
+
+void TInstallForm::InstallButtonClick() {
+  if (AvailableKb < RequiredKb &&
+      msgbox::show(this, "You may not have enough space on the current drive! Continue anyway?", "Confirm",
+                   msgbox::Icon::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    return;
+  SetScreenCursor(Qt::WaitCursor);
+
+  if (!DirectoryExists(DirName->text()) && !ForceDirectories(DirName->text())) {
+    msgbox::show(this, "ERROR could not creat directory!!",
+                 QFileInfo(QCoreApplication::applicationFilePath()).fileName(), msgbox::Icon::None);
+    SetScreenCursor(Qt::ArrowCursor);
+    done(mrCancel);
+    return;
+  }
+
+  Gauge1->setProgress(0);
+  SetScreenCursor(Qt::WaitCursor);
+  const std::span<const TCopyRow> rows =
+      FullInstall ? std::span<const TCopyRow>(kFullRows) : std::span<const TCopyRow>(kMinRows);
+  for (const TCopyRow& row : rows) {
+    const QString sourceName = QString::fromLatin1(row.source);
+    const QString targetName = QString::fromLatin1(row.target);
+    Panel1->setCaption("Copying " + SourceDir + sourceName);
+    repaint();
+    // The monitor's program file is made runnable.
+    const qint32 CopyResult =
+        ExpandCopy(SourceDir + sourceName, DirName->text() + "/" + targetName, targetName == ItemFile);
+    if (CopyResult < 0) return fail("ERROR copying file!!");
+    Gauge1->setProgress(Gauge1->Progress() + row.increase);
+    repaint();
+  }
+
+  registration_->OpenRegistration();
+  if (!registration_->SendProgManCommand(GroupCommand(GroupsComboBox->currentText())))
+    return fail("ERROR Could not create group!!");
+  if (!DirName->text().endsWith('/')) DirName->setText(DirName->text() + "/");
+  if (!registration_->SendProgManCommand(ItemCommand(DirName->text(), ItemFile, ItemTitle)))
+    return fail("ERROR Could not create icon!!");
+
+  SetScreenCursor(Qt::ArrowCursor);
+  Gauge1->setProgress(100);
+  Panel1->setCaption("Installation Complete!!");
+  registration_->CloseRegistration();
+  done(mrNext);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The options page: install kind, space required and available, target directory and program group; its
+// Next button is the install run (InstallButtonClick), which ends the page with 1 (installed) or 2 (failed).
+// Cancel, Esc and closing the page give 2, Back gives 5.
+#include <QDialog>
+#include <QString>
+#include <memory>
+
+#include "ProgManConv.h"
+#include "ui_InstallForm.h"
+
+class TInstallForm : public QDialog, public Ui::InstallForm {
+  Q_OBJECT
+ public:
+  explicit TInstallForm(QWidget* parent = nullptr);
+  ~TInstallForm() override;
+
+  void FormCreate();
+  void FormActivate();
+  void FullRadioButtonClick();
+  void MinRadioButtonClick();
+  void DirButtonClick();
+  void InstallButtonClick();
+
+  // The page state read by the install run.
+  bool FullInstall = true;
+  qint32 RequiredKb = 0;
+  qint32 AvailableKb = 0;
+  QString SourceDir;   // the installer's own directory, ending in "/"
+  QString ChooserDir;  // the chooser's start directory and its last result
+  QString ItemFile;
+  QString ItemTitle;
+
+  // The registration conversation, opened when the page is created.
+  TProgManRegistration& Registration() { return *registration_; }
+
+  void reject() override { done(2); }
+
+ protected:
+  bool event(QEvent* e) override;
+
+ private:
+  void fail(const QString& message);
+  std::unique_ptr<TProgManRegistration> registration_;
+};
+
+extern TInstallForm* InstallForm;
+
+// The initial target directory: $XDG_DATA_HOME/tocsin (by default ~/.local/share/tocsin).
+QString InitialTargetDir();
+
+// Copies one file, expanding it when it is compressed: the number of bytes written, or a negative error
+// (the source cannot be read, the target cannot be written, or the expansion fails). The copy goes to a
+// temporary file beside the target, which replaces the target only when the whole copy succeeded.
+// executable: the target is made runnable.
+qint32 ExpandCopy(const QString& source, const QString& target, bool executable = false);

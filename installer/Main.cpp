@@ -1,0 +1,214 @@
+#include "Main.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <thread>
+
+#include "Exitset.h"
+#include "Install.h"
+#include "Pages.h"
+#include "Screen.h"
+#include "Welcome.h"
+
+TSetupForm* SetupForm = nullptr;
+
+namespace {
+// How long the first show waits for the window manager's activation before asking for it.
+constexpr int kActivationGraceMs = 500;
+constexpr auto kNap = std::chrono::milliseconds(10);
+}  // namespace
+
+TSetupForm::TPauseClock TSetupForm::MonotonicClock() {
+  return {[] { return std::chrono::steady_clock::now().time_since_epoch(); },
+          [](std::chrono::nanoseconds d) { std::this_thread::sleep_for(d); }};
+}
+
+TSetupForm::TSetupForm(QWidget* parent) : QWidget(parent), clock_(MonotonicClock()) {
+  InitSetupResources();
+  setupUi(this);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  setWindowIcon(SetupIcon());
+  QPalette p = palette();
+  p.setColor(QPalette::Window, Qt::black);
+  setPalette(p);
+  setAutoFillBackground(true);
+  setFont(SetupFont("System", 13));
+
+  TitleLabel->setCaption("Tocsin Setup");
+  TitleLabel->LabelStyle()->setAStyle3D(TLabelStyle::A3dShadowed);
+  TitleLabel->LabelStyle()->setAShadeRightBottom(clNavy);
+  TitleLabel->LabelStyle()->setAShadeLeftTop(clBlack);
+  TitleLabel->LabelStyle()->setAShadeLTSet(false);
+  // The label draws the native face through its own stand-in.
+  QFont titleFont("Britannic Bold");
+  titleFont.setPixelSize(48);
+  titleFont.setBold(true);
+  TitleLabel->setFont(titleFont);
+  TitleLabel->setFontColor(clWhite);
+
+  CorvidLabel->setFont(SetupFont("MS Sans Serif", 11, true));
+  QPalette cp = CorvidLabel->palette();
+  cp.setColor(QPalette::WindowText, Qt::white);
+  CorvidLabel->setPalette(cp);
+  CorvidLabel->setAutoFillBackground(false);
+
+  ::SetupForm = this;
+  FormCreate();
+}
+
+TSetupForm::~TSetupForm() {
+  if (::SetupForm == this) ::SetupForm = nullptr;
+}
+
+void TSetupForm::FormCreate() {
+  activated_ = false;
+  const QSize screenSize = (screen() ? screen() : QGuiApplication::primaryScreen())->size();
+  resize(screenSize);
+  ColorFade1->resize(screenSize);
+  TitleLabel->move(TitleLabel->x(), 0);
+  TitleLabel->move(0, TitleLabel->y());
+  CorvidLabel->move(CorvidLabel->x(), TitleLabel->height());
+  CorvidLabel->move(0, CorvidLabel->y());
+}
+
+bool TSetupForm::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) {
+    const bool result = QWidget::event(e);
+    FormActivate();
+    return result;
+  }
+  return QWidget::event(e);
+}
+
+void TSetupForm::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  // Some window managers do not activate a new window; the sequence starts at the first activation.
+  QTimer::singleShot(kActivationGraceMs, this, [this] {
+    if (!activated_ && !isActiveWindow()) activateWindow();
+  });
+}
+
+void TSetupForm::FormActivate() {
+  SetTopmost(this, true);
+  QCoreApplication::processEvents();
+  if (activated_) return;
+  activated_ = true;
+  // The sequence runs its modal pages from the event loop, not nested inside the activation (which some
+  // platforms deliver from within show(), before the backdrop is first painted).
+  QMetaObject::invokeMethod(
+      this, [this] { ShowWelcomeForm(); }, Qt::QueuedConnection);
+}
+
+void TSetupForm::WaitTime(double span) {
+  using namespace std::chrono;
+  const auto target = clock_.now() + duration_cast<nanoseconds>(duration<double, std::ratio<86400>>(span));
+  for (;;) {
+    const auto now = clock_.now();
+    if (now >= target) return;
+    // Expose events and pending repaints only: input and close requests stay queued for the next page.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                                    QEventLoop::X11ExcludeTimers);
+    clock_.nap(std::min<nanoseconds>(kNap, target - now));
+  }
+}
+
+int TSetupForm::showPage(QDialog* page) {
+  WaitTime(kPageSpan);
+  const int result = page->exec();
+  SetTopmost(this, true);
+  return result;
+}
+
+void TSetupForm::prepareExitPage(bool success) {
+  ExitForm->BackButton->setEnabled(!success);
+  if (success) {
+    ExitForm->ExitLabel->setText("Installation Complete");
+    ExitForm->MessageLabel->setText("To Run Tocsin, Double click on the Tocsin icon in the " +
+                                    InstallForm->GroupsComboBox->currentText() + " Group.");
+    ExitForm->ErrorLabel->setText("");
+  } else {
+    ExitForm->ExitLabel->setText("Installation did not Complete");
+    ExitForm->MessageLabel->setText(
+        "The Installation program did not complete. Tocsin may not run properly.");
+    ExitForm->ErrorLabel->setText("To Reinstall Tocsin, run the Setup program again.");
+  }
+}
+
+// Each page step returns the next one, so going Back and forth any number of times nests nothing.
+void TSetupForm::runSequence(TStep step) {
+  while (step != TStep::End) {
+    switch (step) {
+      case TStep::Welcome:
+        step = welcomeStep();
+        break;
+      case TStep::Options:
+        step = optionsStep();
+        break;
+      case TStep::Exit:
+        step = exitStep();
+        break;
+      case TStep::End:
+        break;
+    }
+  }
+}
+
+TSetupForm::TStep TSetupForm::welcomeStep() {
+  pageNumber_ = 1;
+  WelcomeForm->BackButton->setEnabled(false);
+  switch (showPage(WelcomeForm)) {
+    case mrNext:
+      return TStep::Options;
+    case mrCancel:
+      prepareExitPage(false);
+      return TStep::Exit;
+    default:
+      return TStep::End;
+  }
+}
+
+TSetupForm::TStep TSetupForm::optionsStep() {
+  pageNumber_ = 2;
+  switch (showPage(InstallForm)) {
+    case mrBack:
+      return TStep::Welcome;
+    case mrNext:
+      prepareExitPage(true);
+      return TStep::Exit;
+    case mrCancel:
+      prepareExitPage(false);
+      return TStep::Exit;
+    default:
+      return TStep::End;
+  }
+}
+
+TSetupForm::TStep TSetupForm::exitStep() {
+  switch (showPage(ExitForm)) {
+    case mrNext:
+      close();
+      return TStep::End;
+    case mrBack:
+      if (pageNumber_ == 1) return TStep::Welcome;
+      if (pageNumber_ == 2) return TStep::Options;
+      return TStep::End;
+    default:
+      return TStep::End;
+  }
+}
+
+void TSetupForm::ShowWelcomeForm() {
+  runSequence(TStep::Welcome);
+}
+void TSetupForm::ShowInstallForm() {
+  runSequence(TStep::Options);
+}
+void TSetupForm::ShowExitForm() {
+  runSequence(TStep::Exit);
+}

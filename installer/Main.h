@@ -1,0 +1,59 @@
+#pragma once
+// The installer's backdrop and page sequence: a maximized window with a colour fade and the title, behind
+// every page. Its first activation runs the sequence welcome -> options -> exit page, each page preceded by
+// a short pause; Exit on the exit page closes the backdrop, which ends the program.
+#include <QWidget>
+#include <chrono>
+#include <functional>
+
+#include "ui_SetupForm.h"
+
+class TSetupForm : public QWidget, public Ui::SetupForm {
+  Q_OBJECT
+ public:
+  explicit TSetupForm(QWidget* parent = nullptr);
+  ~TSetupForm() override;
+
+  void FormCreate();
+  void FormActivate();
+  // The pause: span in days. Until the span has passed on a monotonic clock it paints what is exposed or
+  // invalid and sleeps briefly; user input and close requests wait until it ends.
+  void WaitTime(double span);
+  void ShowWelcomeForm();
+  void ShowInstallForm();
+  void ShowExitForm();
+
+  // The span of the pause before each page: 5e-06 day, 0.432 s.
+  static constexpr double kPageSpan = 5e-06;
+
+  // 1 on the welcome page, 2 on the options page, 0 before the first page; read by Back on the exit page.
+  qint16 PageNumber() const { return pageNumber_; }
+
+  // The clock and the nap of the pause (tests make the pause take no real time).
+  struct TPauseClock {
+    std::function<std::chrono::nanoseconds()> now;
+    std::function<void(std::chrono::nanoseconds)> nap;
+  };
+  void SetPauseClock(TPauseClock clock) { clock_ = std::move(clock); }
+  static TPauseClock MonotonicClock();
+
+ protected:
+  bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  enum class TStep { Welcome, Options, Exit, End };
+  void runSequence(TStep step);
+  TStep welcomeStep();
+  TStep optionsStep();
+  TStep exitStep();
+  int showPage(class QDialog* page);
+  void prepareExitPage(bool success);
+
+  bool activated_ = false;
+  bool shownOnce_ = false;
+  qint16 pageNumber_ = 0;
+  TPauseClock clock_;
+};
+
+extern TSetupForm* SetupForm;

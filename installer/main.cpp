@@ -1,0 +1,40 @@
+// setup: installs the Tocsin monitor from the directory it runs from.
+#include "Main.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "Exitset.h"
+#include "Install.h"
+#include "Pages.h"
+#include "SingleInstance.h"
+#include "Welcome.h"
+#include "application.h"
+#include "messagebox.h"
+#include "progman.h"
+
+int main(int argc, char** argv) {
+  TApplication app(argc, argv);
+  app.setWindowIcon(SetupIcon());
+  TInstanceLock lock;
+  if (!lock.tryLock()) {
+    // Stands in for the application's hidden window: the box stays above the running installer's backdrop
+    // and is centred on the screen.
+    QWidget owner(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    owner.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    msgbox::show(&owner, "Setup is Already Active!!", "Setup", msgbox::Icon::None);
+    return 0;
+  }
+  app.setTitle("Setup");
+  RegisterProgManServer();
+
+  auto* setupForm = new TSetupForm;
+  new TWelcomeForm(setupForm);
+  new TInstallForm(setupForm);
+  new TExitForm(setupForm);
+  setupForm->showMaximized();
+  app.exec();
+  delete setupForm;
+  return 0;
+}

@@ -1,0 +1,379 @@
+#!/usr/bin/env python3
+"""The real installer from the media directory, as a new user meets it on an X desktop: driven by xdotool,
+checked by the files it writes, pyxdg's view of the desktop menu, and screenshots.
+
+installer_e2e.py CASE --media DIR --tocsin FILE --source DIR --artefacts DIR
+Runs under tests/support/with-x (DISPLAY set). Exit 0 passed, 1 failed, 77 skipped (a missing
+prerequisite; under CI=true that fails instead).
+"""
+import argparse
+import ctypes
+import ctypes.util
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+PAGE = (534, 335)
+# Button centres in page coordinates.
+NEXT = (322 + 44, 300 + 12)
+CANCEL = (422 + 44, 300 + 12)
+EXIT = (420 + 44, 300 + 12)
+EXIT_BACK = (320 + 44, 300 + 12)
+DIRECTORY = (176 + 44, 82 + 12)
+MINIMUM = (156 + 54 + 8, 16 + 34 + 8)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, what):
+    if not cond:
+        raise Failure(what)
+
+
+def out(*args, env=None):
+    return subprocess.run(args, capture_output=True, text=True, env=env).stdout
+
+
+def wait_for(pred, what, timeout=60):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = pred()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise Failure("timed out waiting for " + what)
+
+
+def visible_windows(name=".", pid=None):
+    args = ["xdotool", "search", "--all", "--onlyvisible"]
+    if pid:
+        args += ["--pid", str(pid)]
+    return [int(w) for w in out(*args, "--name", name).split()]
+
+
+def geometry(window):
+    """The client area in root coordinates (xdotool's own figure counts the frame twice under openbox)."""
+    keys = {"Absolute upper-left X": "X", "Absolute upper-left Y": "Y", "Width": "WIDTH", "Height": "HEIGHT"}
+    g = {}
+    for line in out("xwininfo", "-id", str(window)).splitlines():
+        k, _, v = line.strip().partition(":")
+        if k in keys:
+            g[keys[k]] = int(v)
+    return g
+
+
+def find_window(title, size=None, pid=None):
+    for w in visible_windows("^%s$" % title, pid):
+        g = geometry(w)
+        if size is None or (g.get("WIDTH"), g.get("HEIGHT")) == size:
+            return w
+    return None
+
+
+def wait_window(title, size=None, pid=None):
+    return wait_for(lambda: find_window(title, size, pid), "window %r" % title)
+
+
+def wait_gone(window):
+    wait_for(lambda: window not in visible_windows(), "window %d to close" % window)
+
+
+def click(window, pos):
+    g = geometry(window)
+    subprocess.run(["xdotool", "mousemove", "--sync", str(g["X"] + pos[0]), str(g["Y"] + pos[1]), "click", "1"],
+                   check=True)
+
+
+def wait_active(window):
+    wait_for(lambda: out("xdotool", "getactivewindow").strip() == str(window), "window %d active" % window)
+
+
+def key(window, *keys):
+    wait_active(window)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
+
+
+def type_text(window, text):
+    wait_active(window)
+    subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+
+
+def send_close_request(window):
+    """What a window manager sends when the user closes a window: WM_PROTOCOLS / WM_DELETE_WINDOW."""
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class XEvent(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    display = x11.XOpenDisplay(None)
+    check(display, "cannot open the X display")
+    ev = XEvent()
+    ev.xclient.type = 33  # ClientMessage
+    ev.xclient.window = window
+    ev.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    ev.xclient.format = 32
+    ev.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(display, window, 0, 0, ctypes.byref(ev))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+
+
+class Run:
+    """One case: a fresh home and desktop menu root, the artefacts, the installer process."""
+
+    def __init__(self, args, name):
+        self.args = args
+        self.name = name
+        self.tmp = tempfile.mkdtemp(prefix="tocsin-e2e-installer-")
+        self.home = os.path.join(self.tmp, "home")
+        runtime = os.path.join(self.tmp, "run")
+        system = os.path.join(self.tmp, "system")
+        for d in (self.home, runtime, system + "/config/menus", system + "/data"):
+            os.makedirs(d, exist_ok=True)
+        os.chmod(runtime, 0o700)
+        with open(system + "/config/menus/applications.menu", "w") as f:
+            f.write('<!DOCTYPE Menu PUBLIC "-//freedesktop//DTD Menu 1.0//EN"\n'
+                    ' "http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd">\n'
+                    "<Menu><Name>Applications</Name><DefaultAppDirs/><DefaultDirectoryDirs/>"
+                    "<DefaultMergeDirs/></Menu>\n")
+        self.env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_") and k != "QT_QPA_PLATFORM"}
+        self.env.update(HOME=self.home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_DIRS=system + "/config",
+                        XDG_DATA_DIRS=system + "/data")
+        self.shots = 0
+        self.procs = []
+        os.makedirs(args.artefacts, exist_ok=True)
+
+    @property
+    def target(self):
+        return os.path.join(self.home, ".local/share/tocsin")
+
+    def start(self, program):
+        p = subprocess.Popen([program], env=self.env, cwd=self.tmp)
+        self.procs.append(p)
+        return p
+
+    def shot(self, what, above=None):
+        """A screenshot of the whole screen; above: a window that must be visible over the backdrop."""
+        self.shots += 1
+        path = os.path.join(self.args.artefacts, "installer-%s-%d-%s.png" % (self.name, self.shots, what))
+        subprocess.run(["import", "-window", "root", path], check=True)
+        if above is not None:
+            g = geometry(above)
+            pixel = out("convert", path, "-crop", "1x1+%d+%d" % (g["X"] + 6, g["Y"] + 6), "-depth", "8", "txt:-")
+            rgb = pixel.split("(")[1].split(")")[0].split(",")[:3] if "(" in pixel else ["0", "0", "0"]
+            r, g_, b = (int(float(v)) for v in rgb)
+            # The backdrop is a blue-to-black fade; a dialog's face is a light grey.
+            check(r > 150 and abs(r - b) < 40 and abs(g_ - b) < 40,
+                  "%s is not visible above the backdrop (pixel %s)" % (what, (r, g_, b)))
+
+    def finish(self, proc, timeout=60):
+        rc = proc.wait(timeout)
+        check(rc == 0, "setup ended with exit code %d" % rc)
+
+    def cleanup(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def menu(self):
+        """(group, item, argv of Exec) for every item in a submenu, as pyxdg's menu parser sees them."""
+        script = ("import xdg.Menu, shlex\n"
+                  "m = xdg.Menu.parse()\n"
+                  "for s in m.getEntries():\n"
+                  "    if isinstance(s, xdg.Menu.Menu):\n"
+                  "        for e in s.getEntries():\n"
+                  "            if isinstance(e, xdg.Menu.MenuEntry):\n"
+                  "                d = e.DesktopEntry\n"
+                  "                print(repr((s.getName(), d.getName(), shlex.split(d.getExec()))))\n")
+        r = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=self.env)
+        check(r.returncode == 0, "pyxdg failed: " + r.stderr)
+        import ast
+        return [ast.literal_eval(line) for line in r.stdout.splitlines()]
+
+
+def same_bytes(a, b):
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        return fa.read() == fb.read()
+
+
+def check_installed(run, target, full):
+    names = sorted(os.listdir(target))
+    want = ["File_id.diz", "Tocsin.exe"] + (["Tocsin.hlp"] if full else [])
+    check(names == want, "target holds %s, not %s" % (names, want))
+    exe = os.path.join(target, "Tocsin.exe")
+    check(same_bytes(exe, run.args.tocsin), "Tocsin.exe differs from the monitor")
+    check(os.access(exe, os.X_OK), "Tocsin.exe is not executable")
+    check(same_bytes(os.path.join(target, "File_id.diz"), os.path.join(run.args.source, "resources/File_id.diz")),
+          "File_id.diz differs")
+    help_source = os.path.join(run.args.source, "resources/Tocsin.hlp")
+    if full and os.path.exists(help_source):
+        check(same_bytes(os.path.join(target, "Tocsin.hlp"), help_source), "Tocsin.hlp differs")
+    items = [(g, i, argv) for g, i, argv in run.menu() if g == "Tocsin" and i == "Tocsin"]
+    check(len(items) == 1, "menu group Tocsin with item Tocsin not found in %s" % run.menu())
+    argv = items[0][2]
+    check(len(argv) == 1 and os.path.samefile(argv[0], exe), "the item runs %s, not %s" % (argv, exe))
+
+
+def case_full(run):
+    setup = run.start(os.path.join(run.args.media, "setup"))
+    w = wait_window("Welcome", PAGE)
+    run.shot("welcome", above=w)
+    click(w, NEXT)
+    w = wait_window("Setup", PAGE)
+    run.shot("options", above=w)
+    click(w, NEXT)
+    w = wait_window("Exit Setup", PAGE)
+    run.shot("exit-success", above=w)
+    click(w, EXIT)
+    run.finish(setup)
+    check_installed(run, run.target, full=True)
+    # The installed monitor starts; with no settings yet it opens its setup dialog.
+    monitor = run.start(os.path.join(run.target, "Tocsin.exe"))
+    dialog = wait_window("Tocsin Setup", pid=monitor.pid)
+    run.shot("installed-monitor", above=dialog)
+    check(monitor.poll() is None, "the installed Tocsin.exe ended")
+
+
+def case_minimum(run):
+    # Media in a folder deeper than any 80-character cut would leave whole.
+    deep = os.path.join(run.tmp, "installation-media-kept-in-a-rather-deep-folder", "of-a-shared-drive", "tocsin")
+    shutil.copytree(run.args.media, deep)
+    setup = run.start(os.path.join(deep, "setup"))
+    click(wait_window("Welcome", PAGE), NEXT)
+    w = wait_window("Setup", PAGE)
+    click(w, MINIMUM)
+    run.shot("options-minimum", above=w)
+    click(w, NEXT)
+    click(wait_window("Exit Setup", PAGE), EXIT)
+    run.finish(setup)
+    check_installed(run, run.target, full=False)
+
+
+def case_second_instance(run):
+    first = run.start(os.path.join(run.args.media, "setup"))
+    welcome = wait_window("Welcome", PAGE)
+    second = run.start(os.path.join(run.args.media, "setup"))
+    box = wait_window("Setup", pid=second.pid)
+    run.shot("second-instance-box", above=box)
+    key(box, "Return")
+    run.finish(second, timeout=30)
+    check(first.poll() is None, "the first installer ended")
+    wait_for(lambda: find_window("Welcome", PAGE) == welcome, "the first installer's welcome page", timeout=10)
+    run.shot("first-untouched", above=welcome)
+    click(welcome, CANCEL)
+    w = wait_window("Exit Setup", PAGE)
+    run.shot("exit-failure", above=w)
+    click(w, EXIT)
+    run.finish(first)
+    check(not os.path.exists(run.target), "a cancelled install wrote the target")
+
+
+def case_chooser_and_error(run):
+    media = os.path.join(run.tmp, "media-without-help")
+    shutil.copytree(run.args.media, media)
+    os.remove(os.path.join(media, "Tocsin.hl_"))
+    chosen = os.path.join(run.home, "Programs", "Tocsin")
+    setup = run.start(os.path.join(media, "setup"))
+    click(wait_window("Welcome", PAGE), NEXT)
+    options = wait_window("Setup", PAGE)
+    click(options, DIRECTORY)
+    chooser = wait_window("Select Directory")
+    run.shot("chooser", above=chooser)
+    key(chooser, "ctrl+a")
+    type_text(chooser, chosen)
+    key(chooser, "Return")
+    question = wait_window("Confirm")
+    run.shot("create-question", above=question)
+    key(question, "Return")  # Yes
+    wait_gone(chooser)
+    check(os.path.isdir(chosen), "the chooser did not create " + chosen)
+    click(options, NEXT)
+    box = wait_window("Information")
+    run.shot("error-box", above=box)
+    key(box, "Return")
+    w = wait_window("Exit Setup", PAGE)
+    run.shot("exit-failure", above=w)
+    click(w, EXIT_BACK)
+    options = wait_window("Setup", PAGE)
+    click(options, CANCEL)
+    click(wait_window("Exit Setup", PAGE), EXIT)
+    run.finish(setup)
+    names = sorted(os.listdir(chosen))
+    check(names == ["File_id.diz", "Tocsin.exe"], "the chosen directory holds %s" % names)
+
+
+def case_close_during_pause(run):
+    """A close request that reaches the backdrop during the pause before a page waits for that page, which
+    blocks it: the installer goes on."""
+    setup = run.start(os.path.join(run.args.media, "setup"))
+    welcome = wait_window("Welcome", PAGE)
+    backdrop = next(w for w in visible_windows("^Setup$", setup.pid) if geometry(w)["WIDTH"] > PAGE[0])
+    click(welcome, NEXT)
+    wait_gone(welcome)  # the pause before the options page has begun
+    send_close_request(backdrop)
+    options = wait_window("Setup", PAGE)
+    check(setup.poll() is None, "the installer ended")
+    check(backdrop in visible_windows("^Setup$", setup.pid), "the backdrop closed")
+    run.shot("close-during-pause", above=options)
+    click(options, CANCEL)
+    click(wait_window("Exit Setup", PAGE), EXIT)
+    run.finish(setup)
+
+
+CASES = {"full": case_full, "minimum": case_minimum, "second-instance": case_second_instance,
+         "chooser-and-error": case_chooser_and_error, "close-during-pause": case_close_during_pause}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("case", choices=sorted(CASES))
+    ap.add_argument("--media", required=True)
+    ap.add_argument("--tocsin", required=True)
+    ap.add_argument("--source", required=True)
+    ap.add_argument("--artefacts", required=True)
+    args = ap.parse_args()
+    missing = [p for p in ("setup", "Tocsin.ex_", "Tocsin.hl_", "File_id.diz")
+               if not os.path.exists(os.path.join(args.media, p))]
+    missing += [p for p in (args.tocsin,) if not os.path.exists(p)]
+    try:
+        import xdg.Menu  # noqa: F401
+    except ImportError:
+        missing.append("pyxdg (python3-xdg)")
+    if missing:
+        print("missing prerequisite: " + ", ".join(missing), file=sys.stderr)
+        return 1 if os.environ.get("CI") == "true" else 77
+    run = Run(args, args.case)
+    try:
+        CASES[args.case](run)
+    except Failure as e:
+        run.shot("failure")
+        print("FAILED: %s" % e, file=sys.stderr)
+        return 1
+    finally:
+        run.cleanup()
+    print("passed: %s (screenshots in %s)" % (args.case, args.artefacts))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,241 @@
+// The install run behind the options page's Next button, and its copy routine.
+#include <gtest/gtest.h>
+
+#include <QCursor>
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+
+#include "setup_fixture.h"
+
+using namespace setuptest;
+
+namespace {
+// The gauge and the status line as the user saw them: recorded at each paint of the page.
+class TProgressSeen : public QObject {
+ public:
+  explicit TProgressSeen(TInstallForm& page) : page_(page) { page.Gauge1->installEventFilter(this); }
+  std::vector<int> gauge;
+  QStringList status;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      if (gauge.empty() || gauge.back() != page_.Gauge1->value()) gauge.push_back(page_.Gauge1->value());
+      if (status.isEmpty() || status.back() != page_.Panel1->Caption()) status << page_.Panel1->Caption();
+    }
+    return false;
+  }
+
+ private:
+  TInstallForm& page_;
+};
+
+QStringList filesIn(const QString& dir) {
+  return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+Qt::CursorShape screenCursor() {
+  return QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::BitmapCursor;
+}
+}  // namespace
+
+class SetupInstallRun : public ::testing::Test {
+ protected:
+  TSetupWorld world;
+  TInstallForm& page = *InstallForm;
+  support::BoxRecorder boxes;
+  QString target() const { return world.home.data() + "/tocsin"; }
+
+  void SetUp() override {
+    page.setResult(0);
+    page.show();
+    QTRY_VERIFY(page.isActiveWindow());
+  }
+  // Runs the install as the Next button does; the page's result afterwards (0: still open).
+  int run() {
+    page.setResult(0);
+    page.InstallButtonClick();
+    return page.result();
+  }
+  QStringList messages() const {
+    QStringList m;
+    for (const auto& b : boxes.shown()) m << b.text;
+    return m;
+  }
+};
+
+TEST_F(SetupInstallRun, FullInstallExpandsEveryFileAndRegistersTheItem) {
+  TProgressSeen seen(page);
+  ASSERT_EQ(run(), 1);
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_EQ(filesIn(target()), QStringList({"File_id.diz", "Tocsin.exe", "Tocsin.hlp"}));
+  EXPECT_EQ(readAll(target() + "/Tocsin.exe"), world.media.program);
+  EXPECT_EQ(readAll(target() + "/Tocsin.hlp"), world.media.help);
+  EXPECT_EQ(readAll(target() + "/File_id.diz"), world.media.description);
+  EXPECT_TRUE(QFileInfo(target() + "/Tocsin.exe").isExecutable());
+  EXPECT_FALSE(QFileInfo(target() + "/File_id.diz").isExecutable());
+  EXPECT_EQ(seen.gauge, std::vector<int>({0, 50, 70, 100}));
+  const QString src = world.media.path();
+  EXPECT_EQ(seen.status, QStringList({"Copying " + src + "Tocsin.ex_", "Copying " + src + "File_id.diz",
+                                      "Copying " + src + "Tocsin.hl_"}));
+  EXPECT_EQ(page.Panel1->Caption(), "Installation Complete!!");
+  EXPECT_EQ(page.Gauge1->value(), 100);
+  EXPECT_EQ(screenCursor(), Qt::ArrowCursor);
+  EXPECT_EQ(page.DirName->text(), target() + "/");
+  EXPECT_EQ(world.progman->commands,
+            QStringList({"[CreateGroup(Tocsin)]", "[AddItem(" + target() + "/Tocsin.exe,Tocsin)]"}));
+}
+
+TEST_F(SetupInstallRun, MinimumInstallLeavesOutTheHelpFile) {
+  TProgressSeen seen(page);
+  QTest::mouseClick(page.MinRadioButton, Qt::LeftButton);
+  ASSERT_EQ(run(), 1);
+  EXPECT_EQ(filesIn(target()), QStringList({"File_id.diz", "Tocsin.exe"}));
+  EXPECT_EQ(seen.gauge, std::vector<int>({0, 90, 100}));
+}
+
+TEST_F(SetupInstallRun, SpaceQuestionAtEqualAndOneLessSizes) {
+  page.RequiredKb = 500;
+  page.AvailableKb = 500;  // enough: no question
+  ASSERT_EQ(run(), 1);
+  EXPECT_TRUE(boxes.shown().empty());
+
+  page.AvailableKb = 499;
+  QApplication::restoreOverrideCursor();
+  ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+  world.progman->commands.clear();
+  boxes.answer(QMessageBox::No);
+  EXPECT_EQ(run(), 0);  // the page stays open
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text, "You may not have enough space on the current drive! Continue anyway?");
+  EXPECT_EQ(boxes.shown()[0].caption, "Confirm");
+  EXPECT_EQ(boxes.shown()[0].icon, msgbox::Icon::Question);
+  EXPECT_EQ(boxes.shown()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+  EXPECT_EQ(boxes.shown()[0].parent, &page);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // untouched
+  EXPECT_TRUE(world.progman->commands.isEmpty());
+
+  boxes.answer(QMessageBox::Yes);
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(boxes.shown().size(), 2u);
+}
+
+TEST_F(SetupInstallRun, CreatesATargetTwoLevelsBelowAnExistingDirectory) {
+  const QString deep = world.home.path() + "/one/two";
+  page.DirName->setText(deep);
+  ASSERT_EQ(run(), 1);
+  EXPECT_EQ(filesIn(deep), QStringList({"File_id.diz", "Tocsin.exe", "Tocsin.hlp"}));
+}
+
+TEST_F(SetupInstallRun, ATargetThatCannotBeCreatedFails) {
+  QFile blocker(world.home.path() + "/file");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  page.DirName->setText(world.home.path() + "/file/tocsin");
+  EXPECT_EQ(run(), 2);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text, "ERROR could not creat directory!!");
+  EXPECT_EQ(boxes.shown()[0].caption, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+  EXPECT_EQ(boxes.shown()[0].icon, msgbox::Icon::None);
+  EXPECT_EQ(screenCursor(), Qt::ArrowCursor);
+  EXPECT_TRUE(world.progman->commands.isEmpty());
+}
+
+TEST_F(SetupInstallRun, AMissingHelpFileFailsAfterTheOtherCopies) {
+  QFile::remove(world.media.path() + "Tocsin.hl_");
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(messages(), QStringList({"ERROR copying file!!"}));
+  EXPECT_EQ(boxes.shown()[0].caption, "Information");
+  EXPECT_EQ(boxes.shown()[0].icon, msgbox::Icon::Information);
+  // No temporary file is left beside them.
+  EXPECT_EQ(filesIn(target()), QStringList({"File_id.diz", "Tocsin.exe"}));
+  EXPECT_EQ(screenCursor(), Qt::ArrowCursor);
+  EXPECT_TRUE(world.progman->commands.isEmpty());
+}
+
+TEST_F(SetupInstallRun, AFailedCopyKeepsTheFileOfAnEarlierInstall) {
+  ASSERT_EQ(run(), 1);
+  const QByteArray before = readAll(target() + "/Tocsin.exe");
+  // A program file whose stream stops short of its announced length.
+  world.media.write("Tocsin.ex_", TMedia::compressed(world.media.program).left(200));
+  page.DirName->setText(target());
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(messages(), QStringList({"ERROR copying file!!"}));
+  EXPECT_EQ(readAll(target() + "/Tocsin.exe"), before);
+  EXPECT_EQ(filesIn(target()), QStringList({"File_id.diz", "Tocsin.exe", "Tocsin.hlp"}));
+}
+
+TEST_F(SetupInstallRun, RefusedCommands) {
+  struct Case {
+    int refuseAt;
+    const char* message;
+    bool dirEndsInSlash;
+  };
+  for (const Case& c :
+       {Case{1, "ERROR Could not create group!!", false}, Case{2, "ERROR Could not create icon!!", true}}) {
+    TSetupWorld w;  // a fresh page and conversation for each case
+    TInstallForm& p = *InstallForm;
+    w.progman->refuseAt = c.refuseAt;
+    support::BoxRecorder b;
+    p.setResult(0);
+    p.InstallButtonClick();
+    EXPECT_EQ(p.result(), 2) << c.message;
+    ASSERT_EQ(b.shown().size(), 1u);
+    EXPECT_EQ(b.shown()[0].text, c.message);
+    EXPECT_EQ(b.shown()[0].caption, "Information");
+    EXPECT_EQ(p.DirName->text().endsWith('/'), c.dirEndsInSlash) << c.message;
+    EXPECT_EQ(QDir(w.home.data() + "/tocsin").entryList(QDir::Files).size(), 3) << c.message;
+    EXPECT_EQ(screenCursor(), Qt::ArrowCursor);
+  }
+}
+
+TEST_F(SetupInstallRun, NoProgramManagerFailsAtTheGroup) {
+  dde::ClearRegistry();
+  TInstallForm unreachable;  // its conversation opened with no program manager
+  unreachable.SourceDir = world.media.path();
+  unreachable.InstallButtonClick();
+  EXPECT_EQ(unreachable.result(), 2);
+  EXPECT_EQ(messages(), QStringList({"ERROR Could not create group!!"}));
+}
+
+TEST_F(SetupInstallRun, ASecondRunAfterTheItemFailedUsesOneSlash) {
+  world.progman->refuseAt = 2;
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(page.DirName->text(), target() + "/");
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(page.DirName->text(), target() + "/");
+  EXPECT_EQ(world.progman->commands, QStringList({"[CreateGroup(Tocsin)]", "[CreateGroup(Tocsin)]",
+                                                  "[AddItem(" + target() + "/Tocsin.exe,Tocsin)]"}));
+  EXPECT_EQ(readAll(target() + "/Tocsin.exe"), world.media.program);
+}
+
+TEST(SetupExpandCopy, ResultsAndFiles) {
+  QTemporaryDir dir;
+  const QString d = dir.path() + "/";
+  TMedia media;
+  EXPECT_EQ(ExpandCopy(media.path() + "Tocsin.ex_", d + "a.exe", true), media.program.size());
+  EXPECT_EQ(readAll(d + "a.exe"), media.program);
+  EXPECT_TRUE(QFileInfo(d + "a.exe").isExecutable());
+  EXPECT_EQ(ExpandCopy(media.path() + "File_id.diz", d + "b.diz"), media.description.size());
+  EXPECT_EQ(readAll(d + "b.diz"), media.description);
+  EXPECT_LT(ExpandCopy(media.path() + "missing", d + "c"), 0);
+  EXPECT_FALSE(QFile::exists(d + "c"));
+  EXPECT_LT(ExpandCopy(media.path() + "File_id.diz", d + "no/such/dir/c"), 0);
+  EXPECT_EQ(QDir(d).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// An earlier install's program still running: it cannot be written in place, but it is replaced.
+TEST(SetupExpandCopy, ReplacesARunningProgram) {
+  QTemporaryDir dir;
+  const QString running = dir.path() + "/Tocsin.exe";
+  ASSERT_TRUE(QFile::copy(support::findProgram("sleep"), running));
+  QProcess p;
+  p.start(running, {"30"});
+  ASSERT_TRUE(p.waitForStarted());
+  QFile inPlace(running);
+  EXPECT_FALSE(inPlace.open(QIODevice::WriteOnly | QIODevice::Truncate));  // ETXTBSY
+  TMedia media;
+  EXPECT_EQ(ExpandCopy(media.path() + "Tocsin.ex_", running, true), media.program.size());
+  EXPECT_EQ(readAll(running), media.program);
+  p.kill();
+  p.waitForFinished();
+}

@@ -1,0 +1,200 @@
+// The options page: its state after creation, the install kinds, the free-space figures and the chooser.
+#include <gtest/gtest.h>
+#include <sys/statvfs.h>
+
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeView>
+
+#include "DirChooser.h"
+#include "Disk.h"
+#include "setup_fixture.h"
+
+using namespace setuptest;
+
+namespace {
+void click(QAbstractButton* b) {
+  QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// The free Kb of the file system that holds dir, read here with statvfs on its own.
+qint64 statvfsKb(const QString& dir) {
+  struct statvfs st {};
+  if (statvfs(QFile::encodeName(dir).constData(), &st) != 0) return -1;
+  return qint64(st.f_bavail) * qint64(st.f_frsize) / 1000;
+}
+
+// Other programs write to the disk meanwhile: the figures agree within a megabyte-sized margin.
+void expectNearKb(const QString& shown, qint64 want) {
+  ASSERT_TRUE(shown.endsWith(" Kb")) << shown.toStdString();
+  bool ok = false;
+  const qint64 kb = shown.chopped(3).toLongLong(&ok);
+  ASSERT_TRUE(ok) << shown.toStdString();
+  EXPECT_NEAR(double(kb), double(std::min<qint64>(want, 2147483647)), 50000.0) << shown.toStdString();
+}
+}  // namespace
+
+TEST(SetupOptions, FreshStateAfterCreation) {
+  TSetupWorld world("A\r\nB\r\nC\r\n");
+  TInstallForm& page = *InstallForm;
+  EXPECT_EQ(page.windowTitle(), "Setup");
+  EXPECT_TRUE(page.FullRadioButton->isChecked());
+  EXPECT_FALSE(page.MinRadioButton->isChecked());
+  EXPECT_TRUE(page.FullInstall);
+  EXPECT_EQ(page.RequiredEdit->text(), "1450 Kb");
+  EXPECT_EQ(page.RequiredKb, 1450);
+  EXPECT_EQ(page.DirName->text(), world.home.data() + "/tocsin");
+  EXPECT_EQ(page.ChooserDir, "/");
+  EXPECT_EQ(page.GroupsComboBox->currentText(), "Tocsin");
+  ASSERT_EQ(page.GroupsComboBox->count(), 3);
+  EXPECT_EQ(page.GroupsComboBox->itemText(0), "A");
+  EXPECT_EQ(page.GroupsComboBox->itemText(2), "C");
+  EXPECT_EQ(page.ItemFile, "Tocsin.exe");
+  EXPECT_EQ(page.ItemTitle, "Tocsin");
+  // The program's own directory; the fixture points SourceDir at its media afterwards.
+  TInstallForm fresh;
+  EXPECT_EQ(fresh.SourceDir, QCoreApplication::applicationDirPath() + "/");
+  // The target does not exist yet: its nearest existing parent's file system counts.
+  expectNearKb(page.AvailableEdit->text(), statvfsKb(world.home.data()));
+  EXPECT_EQ(KbText(page.AvailableKb), page.AvailableEdit->text());
+  EXPECT_FALSE(page.DirName->isEnabled());
+  EXPECT_FALSE(page.RequiredEdit->isEnabled());
+  EXPECT_TRUE(page.InstallButton->isDefault());
+}
+
+TEST(SetupOptions, NoProgramManagerLeavesTheGroupListEmpty) {
+  TSetupWorld world;
+  dde::ClearRegistry();
+  TInstallForm page;
+  EXPECT_EQ(page.GroupsComboBox->count(), 0);
+  EXPECT_EQ(page.GroupsComboBox->currentText(), "Tocsin");
+}
+
+TEST(SetupOptions, InstallKindTexts) {
+  TSetupWorld world;
+  TInstallForm& page = *InstallForm;
+  page.show();
+  struct Step {
+    QAbstractButton* button;
+    const char* text;
+    qint32 kb;
+    bool full;
+  };
+  // Full after Minimum shows 500, not the 1450 of the fresh page.
+  for (const Step& s :
+       {Step{page.MinRadioButton, "300 Kb", 300, false}, Step{page.FullRadioButton, "500 Kb", 500, true},
+        Step{page.FullRadioButton, "500 Kb", 500, true}, Step{page.MinRadioButton, "300 Kb", 300, false}}) {
+    click(s.button);
+    EXPECT_EQ(page.RequiredEdit->text(), s.text);
+    EXPECT_EQ(page.RequiredKb, s.kb);
+    EXPECT_EQ(page.FullInstall, s.full);
+    EXPECT_NE(page.FullRadioButton->isChecked(), page.MinRadioButton->isChecked());
+  }
+}
+
+TEST(SetupDisk, KbFigures) {
+  struct Case {
+    qint64 bytes;
+    qint32 kb;
+  };
+  for (const Case& c : {Case{2047999, 2047}, Case{1000, 1}, Case{999, 0}, Case{-1, 0},
+                        Case{qint64(5) << 40, 2147483647}, Case{2147483647000LL, 2147483647}}) {
+    EXPECT_EQ(KbOfBytes(c.bytes), c.kb) << c.bytes;
+  }
+  EXPECT_EQ(KbText(2047), "2047 Kb");
+  EXPECT_EQ(FreeKb(""), 0);
+  EXPECT_EQ(FreeBytes(""), -1);
+}
+
+TEST(SetupDisk, DirectoryCreation) {
+  QTemporaryDir tmp;
+  const QString base = tmp.path();
+  QFile file(base + "/plain");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  struct Case {
+    QString dir;
+    bool ok;
+  };
+  for (const Case& c :
+       {Case{base + "/a/b/c", true}, Case{base + "/x/y/", true}, Case{base, true},
+        Case{base + "/plain/sub", false}, Case{base + "/plain", false}, Case{"", false}, Case{"/", true}}) {
+    EXPECT_EQ(ForceDirectories(c.dir), c.ok) << c.dir.toStdString();
+    EXPECT_EQ(DirectoryExists(c.dir), c.ok) << c.dir.toStdString();
+  }
+}
+
+class SetupChooser : public ::testing::Test {
+ protected:
+  TSetupWorld world;
+  TInstallForm& page = *InstallForm;
+  QTemporaryDir tmp;
+  bool pageTopmostInChooser = true;
+  QString startPath;
+
+  // A chooser step: remembers where it started and whether the page stayed on top, then acts.
+  TPageDriver::TStep inChooser(std::function<void(TDirChooser*)> act) {
+    return [this, act](QDialog* d) {
+      auto* chooser = qobject_cast<TDirChooser*>(d);
+      ASSERT_NE(chooser, nullptr);
+      startPath = chooser->PathEdit->text();
+      pageTopmostInChooser = page.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+      act(chooser);
+    };
+  }
+};
+
+TEST_F(SetupChooser, StartsAtRootCancelChangesNothingAndAChoiceIsRemembered) {
+  page.show();
+  const QString dirBefore = page.DirName->text();
+  const QString availableBefore = page.AvailableEdit->text();
+  TPageDriver driver;
+  driver.add(inChooser([](TDirChooser* c) { click(c->CancelButton); }));
+  page.DirButtonClick();
+  EXPECT_EQ(startPath, "/");
+  EXPECT_FALSE(pageTopmostInChooser);
+  EXPECT_TRUE(page.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_EQ(page.DirName->text(), dirBefore);
+  EXPECT_EQ(page.AvailableEdit->text(), availableBefore);
+  EXPECT_EQ(page.ChooserDir, "/");
+
+  const QString chosen = tmp.path();
+  driver.add(inChooser([&](TDirChooser* c) {
+    c->PathEdit->setText(chosen);
+    click(c->OkButton);
+  }));
+  page.DirButtonClick();
+  EXPECT_EQ(page.DirName->text(), chosen);
+  EXPECT_EQ(page.ChooserDir, chosen);
+  expectNearKb(page.AvailableEdit->text(), statvfsKb(chosen));
+
+  driver.add(inChooser([](TDirChooser* c) { click(c->CancelButton); }));
+  page.DirButtonClick();
+  EXPECT_EQ(startPath, chosen);
+  EXPECT_EQ(page.DirName->text(), chosen);
+  EXPECT_TRUE(driver.done());
+}
+
+TEST_F(SetupChooser, ATypedNewDirectoryIsCreatedOnlyWhenTheUserAgrees) {
+  support::BoxRecorder boxes;
+  const QString fresh = tmp.path() + "/new/deeper";
+  boxes.answer(QMessageBox::No);
+  boxes.answer(QMessageBox::Yes);
+  bool stayedOpenAfterNo = false;
+  page.show();
+  TPageDriver driver;
+  driver.add(inChooser([&](TDirChooser* c) {
+    c->PathEdit->setText(fresh);
+    click(c->OkButton);  // No: the chooser stays
+    stayedOpenAfterNo = c->isVisible() && !QFileInfo::exists(fresh);
+    click(c->OkButton);  // Yes
+  }));
+  page.DirButtonClick();
+  EXPECT_TRUE(stayedOpenAfterNo);
+  ASSERT_EQ(boxes.shown().size(), 2u);
+  EXPECT_EQ(boxes.shown()[0].text, "The specified directory does not exist. Create it?");
+  EXPECT_EQ(boxes.shown()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+  EXPECT_TRUE(QFileInfo(fresh).isDir());
+  EXPECT_EQ(page.DirName->text(), fresh);
+  EXPECT_EQ(page.ChooserDir, fresh);
+}
