@@ -10,6 +10,7 @@
 
 #include "Tcolrfad.h"
 #include "decor_recorder.h"
+#include "support.h"
 
 namespace {
 
@@ -271,7 +272,7 @@ TEST(DecorFade, FillsTheParentFollowsItAndRepaintsAtOnceOnEveryWrite) {
   EXPECT_EQ(fade.geometry(), QRect(0, 0, 300, 200));
   parent.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
-  QTRY_VERIFY(fade.paints > 0);
+  TOCSIN_WAIT_UNTIL(fade.paints > 0);
 
   // Each write paints before it returns, also when the value is the one already held.
   for (int round = 0; round < 2; ++round) {
@@ -286,7 +287,7 @@ TEST(DecorFade, FillsTheParentFollowsItAndRepaintsAtOnceOnEveryWrite) {
   // A size given directly gives way to the parent's client area when the parent changes.
   fade.resize(10, 10);
   parent.resize(420, 260);
-  QTRY_COMPARE(fade.geometry(), QRect(0, 0, 420, 260));
+  TOCSIN_WAIT_EQ(fade.geometry(), QRect(0, 0, 420, 260));
 
   // The real paint path: the top row full blue, the bottom black.
   const QImage shot = fade.grab().toImage();

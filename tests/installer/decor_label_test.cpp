@@ -466,18 +466,18 @@ TEST(DecorLabel, ChangesRepaintAndPaintingAsksForNoFurtherPaint) {
   label.setMyTransparent(false);
   parent.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
-  QTRY_VERIFY(label.paints > 0);
+  TOCSIN_WAIT_UNTIL(label.paints > 0);
   // A paint of the opaque label must not schedule another: after the event queue drains, the count stays.
   const int settled = label.paints;
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
   EXPECT_EQ(label.paints, settled);
   label.LabelStyle()->setAngle(45);
-  QTRY_COMPARE(label.paints, settled + 1);
+  TOCSIN_WAIT_EQ(label.paints, settled + 1);
   label.setCaption("Other");
-  QTRY_COMPARE(label.paints, settled + 2);
+  TOCSIN_WAIT_EQ(label.paints, settled + 2);
   label.setFontColor(clNavy);
-  QTRY_COMPARE(label.paints, settled + 3);
+  TOCSIN_WAIT_EQ(label.paints, settled + 3);
 }
 
 // ---- rendered

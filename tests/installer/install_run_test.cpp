@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "setup_fixture.h"
+#include "support.h"
 
 using namespace setuptest;
 
@@ -48,7 +49,7 @@ class SetupInstallRun : public ::testing::Test {
   void SetUp() override {
     page.setResult(0);
     page.show();
-    QTRY_VERIFY(page.isActiveWindow());
+    TOCSIN_WAIT_UNTIL(page.isActiveWindow());
   }
   // Runs the install as the Next button does; the page's result afterwards (0: still open).
   int run() {

@@ -139,11 +139,11 @@ TEST_F(ProgManConv, CommandsArriveWholeAfterTheConversationIsClosed) {
   EXPECT_TRUE(reg.SendProgManCommand(ItemCommand(dir, "Tocsin.exe", "Tocsin")));
   reg.CloseRegistration();
   EXPECT_TRUE(server->executed.empty());  // handed over without waiting
-  QTRY_COMPARE(server->executed.size(), size_t(2));
+  TOCSIN_WAIT_EQ(server->executed.size(), size_t(2));
   EXPECT_EQ(server->executed[0], (GroupCommand(group).toUtf8() + '\0'));
   EXPECT_EQ(server->executed[1], (ItemCommand(dir, "Tocsin.exe", "Tocsin").toUtf8() + '\0'));
   EXPECT_EQ(server->executed[1].size(), 9 + 240 + 10 + 1 + 6 + 2 + 1);
-  QTRY_COMPARE(server->open, 0);
+  TOCSIN_WAIT_EQ(server->open, 0);
 }
 
 TEST_F(ProgManConv, ARefusedItemCommandFailsAloneAndTheConversationStaysOpen) {
@@ -159,7 +159,7 @@ TEST_F(ProgManConv, ARefusedItemCommandFailsAloneAndTheConversationStaysOpen) {
   EXPECT_TRUE(reg.SendProgManCommand(GroupCommand("Tocsin")));
   EXPECT_TRUE(reg.SendProgManCommand(ItemCommand("/opt/", "Tocsin.exe", "Tocsin")));
   reg.CloseRegistration();
-  QTRY_COMPARE(server->executed.size(), size_t(3));
+  TOCSIN_WAIT_EQ(server->executed.size(), size_t(3));
   // A text the program manager cannot parse is still accepted for delivery.
   TProgManRegistration other;
   EXPECT_TRUE(other.SendProgManCommand("[CreateGroup(cut"));
@@ -181,7 +181,7 @@ TEST_F(ProgManConv, StartsTheProgramGroupServerAndRegistersTheItem) {
   reg.CloseRegistration();
 
   const QString entry = progman::ApplicationDir() + "/tocsin-" + progman::SafeName(group) + "-Tocsin.desktop";
-  QTRY_VERIFY(QFile::exists(entry));
+  TOCSIN_WAIT_UNTIL(QFile::exists(entry));
   QFile f(entry);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_TRUE(f.readAll().contains("\nExec=\"" + (dir + "Tocsin.exe").toUtf8() + "\"\n"));
@@ -199,7 +199,7 @@ TEST_F(ProgManConv, AGroupNameTheServerCannotUseIsRefusedNotReportedAsDone) {
   EXPECT_TRUE(reg.SendProgManCommand(GroupCommand("Tocsin")));
   EXPECT_FALSE(reg.SendProgManCommand(ItemCommand(home.path() + "/", "Tocsin.exe", "")));
   reg.CloseRegistration();
-  QTRY_COMPARE(ListProgramGroups(), QStringList{"Tocsin"});
+  TOCSIN_WAIT_EQ(ListProgramGroups(), QStringList{"Tocsin"});
 }
 
 }  // namespace

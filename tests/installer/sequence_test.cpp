@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "setup_fixture.h"
+#include "support.h"
 
 using namespace setuptest;
 
@@ -54,8 +55,8 @@ TEST_F(SetupSequence, CancelOnWelcomeFailsThenBackReturnsToWelcomeWithBackDisabl
       atExit(&TExitForm::ExitButton),
   });
   world.setup->show();  // its activation starts the sequence
-  QTRY_VERIFY(driver.done());
-  QTRY_VERIFY(!world.setup->isVisible());  // Exit closed the backdrop
+  TOCSIN_WAIT_UNTIL(driver.done());
+  TOCSIN_WAIT_UNTIL(!world.setup->isVisible());  // Exit closed the backdrop
   EXPECT_EQ(driver.shown, QStringList({"Welcome", "Exit Setup", "Welcome", "Exit Setup"}));
   ASSERT_EQ(exits.size(), 2u);
   EXPECT_TRUE(exits[0].backEnabled);
@@ -70,11 +71,11 @@ TEST_F(SetupSequence, LaterActivationsOfTheBackdropDoNotStartItAgain) {
   TPageDriver driver({[](QDialog*) { click(WelcomeForm->CancelButton); }, atExit(&TExitForm::ExitButton),
                       [](QDialog*) { click(WelcomeForm->CancelButton); }, atExit(&TExitForm::ExitButton)});
   world.setup->show();
-  QTRY_COMPARE(driver.shown.size(), 2);
-  QTRY_VERIFY(!world.setup->isVisible());
+  TOCSIN_WAIT_EQ(driver.shown.size(), 2);
+  TOCSIN_WAIT_UNTIL(!world.setup->isVisible());
   world.setup->show();
   world.setup->activateWindow();
-  QTRY_VERIFY(world.setup->isActiveWindow());
+  TOCSIN_WAIT_UNTIL(world.setup->isActiveWindow());
   // A second sequence would start from the events that the activation posted.
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
@@ -177,8 +178,8 @@ TEST_F(SetupSequence, SuccessNamesTheDefaultGroupAndExitEndsTheProgram) {
       atExit(&TExitForm::ExitButton),
   });
   world.setup->show();
-  QTRY_VERIFY(driver.done());
-  QTRY_VERIFY(!world.setup->isVisible());
+  TOCSIN_WAIT_UNTIL(driver.done());
+  TOCSIN_WAIT_UNTIL(!world.setup->isVisible());
   ASSERT_EQ(exits.size(), 1u);
   EXPECT_FALSE(exits[0].backEnabled);
   EXPECT_EQ(exits[0].message, "To Run Tocsin, Double click on the Tocsin icon in the Tocsin Group.");
@@ -242,7 +243,7 @@ TEST(SetupPause, WaitsTheSpanInShortNapsAndKeepsPainting) {
                       },
                       [](QDialog*) { click(ExitForm->ExitButton); }});
   world.setup->show();
-  QTRY_VERIFY(driver.done());
+  TOCSIN_WAIT_UNTIL(driver.done());
   nanoseconds total{0};
   for (auto d : naps) {
     EXPECT_LE(d, milliseconds(10));

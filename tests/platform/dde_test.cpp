@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "support.h"
+
 namespace {
 
 // A server whose conversations record executes and answer requests in the way a test chooses.
@@ -179,7 +181,7 @@ TEST_F(Dde, ExecutesAreDeliveredLaterInOrderAlsoAfterClose) {
   EXPECT_TRUE(server->executed.empty());  // handed over, not carried out
   conv.CloseLink();
   EXPECT_TRUE(server->executed.empty());
-  QTRY_COMPARE(server->executed.size(), size_t(2));
+  TOCSIN_WAIT_EQ(server->executed.size(), size_t(2));
   EXPECT_EQ(server->executed[0], QByteArray("[CreateGroup(Tocsin)]\0", 22));  // with its terminating zero
   EXPECT_EQ(server->executed[1], QByteArray("second\0", 7));
 

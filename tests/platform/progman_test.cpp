@@ -270,7 +270,7 @@ TEST_F(ProgMan, ExecStartsExactlyTheProgramWithNoArguments) {
   gio.start("gio", {"launch", entry});
   ASSERT_TRUE(gio.waitForFinished(30000));
   EXPECT_EQ(gio.exitCode(), 0) << gio.readAllStandardError().toStdString();
-  QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
+  TOCSIN_WAIT_UNTIL_MS(QFile::exists(out), 10000);
   EXPECT_EQ(readText(out), "0 " + program);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // Shared test helpers: prerequisites, temporary XDG homes, message-box answers.
+#include <gtest/gtest.h>
+
 #include <QMessageBox>
 #include <QString>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
+#include <QTest>
 #include <vector>
 
 #include "messagebox.h"
@@ -14,18 +16,30 @@ namespace support {
 bool inCi();
 
 // Skips the test locally, fails it in CI, when a prerequisite is missing.
-#define TOCSIN_REQUIRE(cond, what)                                   \
-  do {                                                               \
-    if (!(cond)) {                                                   \
+#define TOCSIN_REQUIRE(cond, what)                                         \
+  do {                                                                     \
+    if (!(cond)) {                                                         \
       if (::support::inCi()) FAIL() << "missing prerequisite: " << (what); \
-      GTEST_SKIP() << "missing prerequisite: " << (what);            \
-    }                                                                \
+      GTEST_SKIP() << "missing prerequisite: " << (what);                  \
+    }                                                                      \
+  } while (0)
+
+// Wait for a condition while events are processed, and fail the test when it does not come in time. (Qt's
+// QTRY_ macros report to Qt Test's own result log: inside a GoogleTest case their failure goes unseen.)
+#define TOCSIN_WAIT_UNTIL_MS(cond, ms) \
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, (ms))) << "timed out waiting for " #cond
+#define TOCSIN_WAIT_UNTIL(cond) TOCSIN_WAIT_UNTIL_MS(cond, 5000)
+#define TOCSIN_WAIT_EQ(a, b)                                 \
+  do {                                                       \
+    (void)QTest::qWaitFor([&] { return (a) == (b); }, 5000); \
+    EXPECT_EQ(a, b);                                         \
   } while (0)
 
 // Path of an executable on PATH, or empty.
 QString findProgram(const QString& name);
 
-// Points HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR at a fresh temporary directory for its lifetime.
+// Points HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR at a fresh temporary directory for its
+// lifetime.
 class TempHome {
  public:
   TempHome();
