@@ -36,7 +36,7 @@ TDirChooser::TDirChooser(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setWindowIcon(SetupIcon());
-  setFont(SetupFont("MS Sans Serif", 11));
+  setFont(NativeFont("MS Sans Serif", 11));
 
   auto* pathLabel = new QLabel("Directory &name:", this);
   PathEdit = new QLineEdit(this);

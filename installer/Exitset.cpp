@@ -12,9 +12,9 @@ TExitForm::TExitForm(QWidget* parent) : QDialog(parent) {
   InitSetupResources();
   setupUi(this);
   PreparePage(this, false);
-  ExitLabel->setFont(SetupFont("MS Sans Serif", 13, true));
-  MessageLabel->setFont(SetupFont("MS Sans Serif", 13));
-  ErrorLabel->setFont(SetupFont("MS Sans Serif", 13));
+  ExitLabel->setFont(NativeFont("MS Sans Serif", 13, true));
+  MessageLabel->setFont(NativeFont("MS Sans Serif", 13));
+  ErrorLabel->setFont(NativeFont("MS Sans Serif", 13));
   connect(BackButton, &QPushButton::clicked, this, [this] { done(mrBack); });
   connect(ExitButton, &QPushButton::clicked, this, [this] { done(mrNext); });
   ::ExitForm = this;

@@ -65,12 +65,12 @@ TInstallForm::TInstallForm(QWidget* parent) : QDialog(parent) {
   setupUi(this);
   PreparePage(this, true);
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  const QFont f13 = SetupFont("MS Sans Serif", 13);
+  const QFont f13 = NativeFont("MS Sans Serif", 13);
   for (QWidget* w : std::initializer_list<QWidget*>{FullRadioButton, Label4, MinRadioButton, Label1, DirName,
                                                     GroupsComboBox, Panel1})
     w->setFont(f13);
   GroupsComboBox->view()->setFont(f13);
-  Gauge1->setFont(SetupFont("MS Sans Serif", 11));
+  Gauge1->setFont(NativeFont("MS Sans Serif", 11));
   QPalette gp = Gauge1->palette();
   gp.setColor(QPalette::Window, QColor(0, 0, 128));
   gp.setColor(QPalette::WindowText, Qt::white);

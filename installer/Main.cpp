@@ -36,7 +36,7 @@ TSetupForm::TSetupForm(QWidget* parent) : QWidget(parent), clock_(MonotonicClock
   p.setColor(QPalette::Window, Qt::black);
   setPalette(p);
   setAutoFillBackground(true);
-  setFont(SetupFont("System", 13));
+  setFont(NativeFont("System", 13));
 
   TitleLabel->setCaption("Tocsin Setup");
   TitleLabel->LabelStyle()->setAStyle3D(TLabelStyle::A3dShadowed);
@@ -50,7 +50,7 @@ TSetupForm::TSetupForm(QWidget* parent) : QWidget(parent), clock_(MonotonicClock
   TitleLabel->setFont(titleFont);
   TitleLabel->setFontColor(clWhite);
 
-  CorvidLabel->setFont(SetupFont("MS Sans Serif", 11, true));
+  CorvidLabel->setFont(NativeFont("MS Sans Serif", 11, true));
   QPalette cp = CorvidLabel->palette();
   cp.setColor(QPalette::WindowText, Qt::white);
   CorvidLabel->setPalette(cp);

@@ -23,5 +23,5 @@ void PreparePage(QDialog* page, bool closeButton) {
   page->setWindowFlags(flags);
   page->setFixedSize(534, 335);
   page->setWindowIcon(SetupIcon());
-  page->setFont(SetupFont("MS Sans Serif", 11));
+  page->setFont(NativeFont("MS Sans Serif", 11));
 }

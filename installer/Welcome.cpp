@@ -11,7 +11,7 @@ TWelcomeForm::TWelcomeForm(QWidget* parent) : QDialog(parent) {
   InitSetupResources();
   setupUi(this);
   PreparePage(this, true);
-  Label1->setFont(SetupFont("MS Sans Serif", 11, true));
+  Label1->setFont(NativeFont("MS Sans Serif", 11, true));
   connect(BackButton, &QPushButton::clicked, this, [this] { done(mrBack); });
   connect(NextButton, &QPushButton::clicked, this, [this] { done(mrNext); });
   connect(CancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "Fonts.h"
+#include "window.h"
 #include "Panel.h"
 #include "Settings.h"
 #include "Smiley.h"

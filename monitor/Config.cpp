@@ -9,7 +9,7 @@
 #include <QValidator>
 
 #include "About.h"
-#include "Fonts.h"
+#include "window.h"
 #include "HelpViewer.h"
 #include "Panel.h"
 #include "Settings.h"

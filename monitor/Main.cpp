@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "Config.h"
-#include "Fonts.h"
 #include "HelpViewer.h"
 #include "Panel.h"
 #include "Settings.h"
@@ -18,6 +17,7 @@
 #include "Wsock.h"
 #include "text.h"
 #include "ui_PingForm.h"
+#include "window.h"
 
 TPingForm* PingForm = nullptr;
 
@@ -193,10 +193,7 @@ bool TPingForm::Topmost() const {
 // Switches the stay-on-top state on the native window: setWindowFlags() would hide the window and
 // create it anew.
 void TPingForm::SetTopmost(bool on) {
-  Qt::WindowFlags f = windowFlags();
-  f.setFlag(Qt::WindowStaysOnTopHint, on);
-  overrideWindowFlags(f);
-  if (QWindow* w = windowHandle()) w->setFlags(f);
+  ::SetTopmost(this, on);
 }
 
 void TPingForm::resizeEvent(QResizeEvent* e) {

@@ -1,7 +1,6 @@
 # monitor_forms: the monitor's windows (status window, face, setup dialog, About box, help) and its start-up;
 # tocsin: the program. The layouts (.ui) and pictures live in resources/.
 add_library(monitor_forms STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/Fonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Panel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Smiley.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SpinEdit.cpp
