@@ -10,8 +10,8 @@ if(TARGET monitor_forms)
     set_target_properties(${helper} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench/helpers)
   endforeach()
 
-  tocsin_bench(monitor SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_bench.cpp LIBS Qt6::Core)
-  target_compile_definitions(monitor PRIVATE
+  tocsin_bench(bench_monitor SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_bench.cpp LIBS Qt6::Core)
+  target_compile_definitions(bench_monitor PRIVATE
     MINIMAL_QT="$<TARGET_FILE:bench_minimal_qt>" TOCSIN_INSTRUMENTED="$<TARGET_FILE:bench_tocsin>")
-  add_dependencies(monitor bench_minimal_qt bench_tocsin)
+  add_dependencies(bench_monitor bench_minimal_qt bench_tocsin)
 endif()

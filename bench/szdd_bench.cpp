@@ -265,7 +265,7 @@ void line(const char* name, double value, const char* unit, const char* baseline
 int main() {
   const QString program = QStandardPaths::findExecutable("mscompress");
   if (program.isEmpty()) {
-    std::fputs("szdd_bench: mscompress is missing (Debian package mscompress)\n", stderr);
+    std::fputs("bench_szdd: mscompress is missing (Debian package mscompress)\n", stderr);
     return 1;
   }
   const std::pair<const char*, QByteArray> inputs[] = {{"text", textLike(kInputSize)},
