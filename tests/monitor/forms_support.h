@@ -24,13 +24,6 @@
 #include "Smiley.h"
 #include "support.h"
 
-// Waits (processing events) until cond holds, for at most 5 s; fails the test and returns when it does not.
-// QTRY_VERIFY and QTRY_COMPARE would return without failing a GoogleTest case.
-#define WAIT_UNTIL(cond)                                                                              \
-  do {                                                                                                \
-    if (!QTest::qWaitFor([&] { return bool(cond); }, 5000)) FAIL() << "timed out waiting for " #cond; \
-  } while (0)
-
 namespace formstest {
 
 // Runs f inside dialog's modal loop once it is shown and active (its activation has run). Fails the test

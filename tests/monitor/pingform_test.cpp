@@ -21,9 +21,9 @@ TEST_F(Forms, FirstStartWithoutFileOpensTheDialogUntilAnAddressIsSaved) {
     setup->ExitButton->click();
   });
   start();
-  WAIT_UNTIL(dialog.opened() == 1);
+  TOCSIN_ASSERT_WAIT_UNTIL(dialog.opened() == 1);
   // Closed without saving: the dialog reader's defaults are in effect, and still no address.
-  WAIT_UNTIL(!setup->isVisible());
+  TOCSIN_ASSERT_WAIT_UNTIL(!setup->isVisible());
   EXPECT_EQ(MonitorSettings.Frequency, 10);
   EXPECT_TRUE(MonitorSettings.NoAddress);
   EXPECT_EQ(ping->Timer1.interval(), 10000);
@@ -31,10 +31,10 @@ TEST_F(Forms, FirstStartWithoutFileOpensTheDialogUntilAnAddressIsSaved) {
   EXPECT_TRUE(ping->FirstActivation);
 
   activateAgain();
-  WAIT_UNTIL(dialog.opened() == 2);
-  WAIT_UNTIL(!setup->isVisible());
+  TOCSIN_ASSERT_WAIT_UNTIL(dialog.opened() == 2);
+  TOCSIN_ASSERT_WAIT_UNTIL(!setup->isVisible());
   activateAgain();
-  WAIT_UNTIL(probed.size() == size_t(1));  // the activation after saving runs the first check
+  TOCSIN_ASSERT_WAIT_UNTIL(probed.size() == size_t(1));  // the activation after saving runs the first check
   EXPECT_EQ(probed[0], "127.0.0.1");
   EXPECT_FALSE(ping->FirstActivation);
   EXPECT_TRUE(ping->Timer1.isActive());
@@ -47,7 +47,7 @@ TEST_F(Forms, StoredBlankAddressIsProbedAtStartButIsNoAddressAfterTheDialog) {
   create();
   probeResult = 1;
   start();
-  WAIT_UNTIL(probed.size() == size_t(1));
+  TOCSIN_ASSERT_WAIT_UNTIL(probed.size() == size_t(1));
   EXPECT_EQ(probed[0], BlankAddress);
   EXPECT_EQ(ping->ServerSmiley->Mood(), TSmiley::smSad);
   EXPECT_EQ(ping->CheckStatus, chUnreachable);
@@ -132,10 +132,10 @@ TEST_F(Forms, EachActivationMovesTheWindowBackIntoItsCorner) {
   writeIni("[Tocsin]\nServer Address=192.0.2.1\nServer Name=x\nScreen Location=1\n");
   create();
   start();
-  WAIT_UNTIL(probed.size() == size_t(1));
+  TOCSIN_ASSERT_WAIT_UNTIL(probed.size() == size_t(1));
   ping->move(200, 150);
   activateAgain();
-  WAIT_UNTIL(ping->pos() == ping->screen()->geometry().topLeft());
+  TOCSIN_ASSERT_WAIT_UNTIL(ping->pos() == ping->screen()->geometry().topLeft());
   EXPECT_EQ(probed.size(), size_t(1));  // only the first activation checks
 }
 
@@ -197,7 +197,7 @@ TEST_F(Forms, NextCheckComesOneIntervalAfterThePreviousEnded) {
   };
   ping->Timer1.setInterval(100);  // shorter than a check
   ping->Timer1.start();
-  WAIT_UNTIL(checks.size() >= 3);
+  TOCSIN_ASSERT_WAIT_UNTIL(checks.size() >= 3);
   ping->Timer1.stop();
   for (size_t i = 1; i < checks.size(); ++i) {
     EXPECT_GE(checks[i].first - checks[i - 1].second, 90);  // coarse timers may fire up to 5% early
@@ -254,7 +254,7 @@ TEST_F(Forms, RightButtonOpensTheMenuAnywhereAndLeavesTheFaceAlone) {
     EXPECT_EQ(ping->PopupMenu1->pos(), ping->mapToGlobal(at));
     QTest::mouseRelease(ping->PopupMenu1->windowHandle(), Qt::RightButton, {}, QPoint(-5, -5));
     ping->PopupMenu1->hide();
-    WAIT_UNTIL(!ping->PopupMenu1->isVisible());
+    TOCSIN_ASSERT_WAIT_UNTIL(!ping->PopupMenu1->isVisible());
   }
 }
 
@@ -274,7 +274,7 @@ TEST_F(Forms, SetupSwitchesStayOnTopOffAndBackWithoutHidingOrMovingTheWindow) {
   writeIni("[Tocsin]\nServer Address=192.0.2.1\nServer Name=x\nScreen Location=2\n");
   create();
   start();
-  WAIT_UNTIL(probed.size() == size_t(1));
+  TOCSIN_ASSERT_WAIT_UNTIL(probed.size() == size_t(1));
   const QPoint at = ping->pos();
   const WId id = ping->winId();
   bool topmostDuring = true, visibleDuring = false;
@@ -304,7 +304,7 @@ TEST_F(Forms, StatusWindowTakesNoInputWhileTheDialogIsOpen) {
   writeIni("[Tocsin]\nServer Address=192.0.2.1\nServer Name=x\n");
   create();
   start();
-  WAIT_UNTIL(probed.size() == size_t(1));
+  TOCSIN_ASSERT_WAIT_UNTIL(probed.size() == size_t(1));
   bool menuOpened = true;
   DialogScript dialog(setup.get(), ping.get());
   dialog.then([&] {
@@ -322,7 +322,7 @@ TEST_F(Forms, CornerChosenWithoutSavingChangesNothingSavedMovesTheWindowAtOnce) 
   writeIni("[Tocsin]\nServer Address=192.0.2.1\nServer Name=x\nScreen Location=4\n");
   create();
   start();
-  WAIT_UNTIL(probed.size() == size_t(1));
+  TOCSIN_ASSERT_WAIT_UNTIL(probed.size() == size_t(1));
   const QRect screen = ping->screen()->geometry();
   const QPoint bottomRight(screen.right() + 1 - ping->width(), screen.bottom() + 1 - ping->height());
   ASSERT_EQ(ping->pos(), bottomRight);
@@ -371,7 +371,7 @@ TEST_F(Forms, ExitStopsTheTimerAndClosesTheStatusWindowAndTheHelp) {
   writeIni("[Tocsin]\nServer Address=192.0.2.1\nServer Name=x\n");
   create();
   start();
-  WAIT_UNTIL(probed.size() == size_t(1));
+  TOCSIN_ASSERT_WAIT_UNTIL(probed.size() == size_t(1));
   SetHelpFile(TOCSIN_SOURCE_DIR "/resources/Tocsin.hlp");
   ASSERT_TRUE(ShowHelpContents(ping.get()));
   ASSERT_TRUE(HelpViewer() && HelpViewer()->isVisible());

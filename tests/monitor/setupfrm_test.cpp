@@ -80,7 +80,7 @@ TEST_F(Setup, ReturningFromTheAboutBoxKeepsTheEdits) {
     EXPECT_EQ(aboutBox.opened(), 1);
     EXPECT_EQ(about->result(), 1);
     setup->activateWindow();  // as the window manager does when the About box closes
-    WAIT_UNTIL(setup->isActiveWindow());
+    TOCSIN_ASSERT_WAIT_UNTIL(setup->isActiveWindow());
     EXPECT_EQ(setup->ServerEdit->text(), "edited");
     EXPECT_EQ(setup->HowOftenSpin->Value(), 300);
     setup->ExitButton->click();
@@ -227,16 +227,16 @@ TEST_F(Setup, HelpOpensBesideTheProgramAndStaysUsableWhileTheDialogIsOpen) {
     const QString text = help->Browser->toPlainText();
     EXPECT_TRUE(text.contains("What the faces mean"));
     EXPECT_FALSE(text.contains("decoy"));
-    WAIT_UNTIL(help->isActiveWindow());
+    TOCSIN_ASSERT_WAIT_UNTIL(help->isActiveWindow());
     // Input reaches it through the window system, as a person's would, despite the modal dialog.
     QScrollBar* bar = help->Browser->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     ASSERT_EQ(bar->value(), 0);
     QTest::keyClick(help->windowHandle(), Qt::Key_PageDown);
-    WAIT_UNTIL(bar->value() > 0);
+    TOCSIN_ASSERT_WAIT_UNTIL(bar->value() > 0);
     const QPoint close = help->CloseButton->mapTo(help, help->CloseButton->rect().center());
     QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, close);
-    WAIT_UNTIL(!help->isVisible());
+    TOCSIN_ASSERT_WAIT_UNTIL(!help->isVisible());
     EXPECT_TRUE(setup->isVisible());
     setup->ExitButton->click();
   });

@@ -29,6 +29,9 @@ bool inCi();
 #define TOCSIN_WAIT_UNTIL_MS(cond, ms) \
   EXPECT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, (ms))) << "timed out waiting for " #cond
 #define TOCSIN_WAIT_UNTIL(cond) TOCSIN_WAIT_UNTIL_MS(cond, 5000)
+// The same, ending the test at once when the condition does not come (for steps that later ones rely on).
+#define TOCSIN_ASSERT_WAIT_UNTIL(cond) \
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, 5000)) << "timed out waiting for " #cond
 #define TOCSIN_WAIT_EQ(a, b)                                 \
   do {                                                       \
     (void)QTest::qWaitFor([&] { return (a) == (b); }, 5000); \
