@@ -19,7 +19,7 @@
 
 namespace {
 // The file-system model names the root "" and gives it an empty path; the chooser shows and means "/".
-class TRootNamed : public QIdentityProxyModel {
+class RootNamed : public QIdentityProxyModel {
  public:
   using QIdentityProxyModel::QIdentityProxyModel;
   QVariant data(const QModelIndex& index, int role) const override {
@@ -49,7 +49,7 @@ TDirChooser::TDirChooser(QWidget* parent) : QDialog(parent) {
   model_->setRootPath("/");
   DirTree = new QTreeView(this);
   DirTree->setObjectName("DirTree");
-  proxy_ = new TRootNamed(this);
+  proxy_ = new RootNamed(this);
   proxy_->setSourceModel(model_);
   DirTree->setModel(proxy_);  // its one top-level item is "/", the root of every directory
   for (int c = 1; c < proxy_->columnCount(); ++c) DirTree->hideColumn(c);

@@ -19,14 +19,14 @@
 TInstallForm* InstallForm = nullptr;
 
 namespace {
-struct TCopyRow {
+struct CopyRow {
   const char* source;
   const char* target;
   int increase;
 };
-constexpr TCopyRow kFullRows[] = {
+constexpr CopyRow kFullRows[] = {
     {"Tocsin.ex_", "Tocsin.exe", 50}, {"File_id.diz", "File_id.diz", 20}, {"Tocsin.hl_", "Tocsin.hlp", 30}};
-constexpr TCopyRow kMinRows[] = {{"Tocsin.ex_", "Tocsin.exe", 90}, {"File_id.diz", "File_id.diz", 10}};
+constexpr CopyRow kMinRows[] = {{"Tocsin.ex_", "Tocsin.exe", 90}, {"File_id.diz", "File_id.diz", 10}};
 
 }  // namespace
 
@@ -178,9 +178,9 @@ void TInstallForm::InstallButtonClick() {
 
   Gauge1->setProgress(0);
   SetScreenCursor(Qt::WaitCursor);
-  const std::span<const TCopyRow> rows =
-      FullInstall ? std::span<const TCopyRow>(kFullRows) : std::span<const TCopyRow>(kMinRows);
-  for (const TCopyRow& row : rows) {
+  const std::span<const CopyRow> rows =
+      FullInstall ? std::span<const CopyRow>(kFullRows) : std::span<const CopyRow>(kMinRows);
+  for (const CopyRow& row : rows) {
     const QString sourceName = QString::fromLatin1(row.source);
     const QString targetName = QString::fromLatin1(row.target);
     Panel1->setCaption("Copying " + SourceDir + sourceName);

@@ -141,74 +141,74 @@ void TSetupForm::prepareExitPage(bool success) {
 }
 
 // Each page step returns the next one, so going Back and forth any number of times nests nothing.
-void TSetupForm::runSequence(TStep step) {
-  while (step != TStep::End) {
+void TSetupForm::runSequence(Step step) {
+  while (step != Step::End) {
     switch (step) {
-      case TStep::Welcome:
+      case Step::Welcome:
         step = welcomeStep();
         break;
-      case TStep::Options:
+      case Step::Options:
         step = optionsStep();
         break;
-      case TStep::Exit:
+      case Step::Exit:
         step = exitStep();
         break;
-      case TStep::End:
+      case Step::End:
         break;
     }
   }
 }
 
-TSetupForm::TStep TSetupForm::welcomeStep() {
+TSetupForm::Step TSetupForm::welcomeStep() {
   pageNumber_ = 1;
   WelcomeForm->BackButton->setEnabled(false);
   switch (showPage(WelcomeForm)) {
     case mrNext:
-      return TStep::Options;
+      return Step::Options;
     case mrCancel:
       prepareExitPage(false);
-      return TStep::Exit;
+      return Step::Exit;
     default:
-      return TStep::End;
+      return Step::End;
   }
 }
 
-TSetupForm::TStep TSetupForm::optionsStep() {
+TSetupForm::Step TSetupForm::optionsStep() {
   pageNumber_ = 2;
   switch (showPage(InstallForm)) {
     case mrBack:
-      return TStep::Welcome;
+      return Step::Welcome;
     case mrNext:
       prepareExitPage(true);
-      return TStep::Exit;
+      return Step::Exit;
     case mrCancel:
       prepareExitPage(false);
-      return TStep::Exit;
+      return Step::Exit;
     default:
-      return TStep::End;
+      return Step::End;
   }
 }
 
-TSetupForm::TStep TSetupForm::exitStep() {
+TSetupForm::Step TSetupForm::exitStep() {
   switch (showPage(ExitForm)) {
     case mrNext:
       close();
-      return TStep::End;
+      return Step::End;
     case mrBack:
-      if (pageNumber_ == 1) return TStep::Welcome;
-      if (pageNumber_ == 2) return TStep::Options;
-      return TStep::End;
+      if (pageNumber_ == 1) return Step::Welcome;
+      if (pageNumber_ == 2) return Step::Options;
+      return Step::End;
     default:
-      return TStep::End;
+      return Step::End;
   }
 }
 
 void TSetupForm::ShowWelcomeForm() {
-  runSequence(TStep::Welcome);
+  runSequence(Step::Welcome);
 }
 void TSetupForm::ShowInstallForm() {
-  runSequence(TStep::Options);
+  runSequence(Step::Options);
 }
 void TSetupForm::ShowExitForm() {
-  runSequence(TStep::Exit);
+  runSequence(Step::Exit);
 }

@@ -42,11 +42,11 @@ class TSetupForm : public QWidget, public Ui::SetupForm {
   void showEvent(QShowEvent* e) override;
 
  private:
-  enum class TStep { Welcome, Options, Exit, End };
-  void runSequence(TStep step);
-  TStep welcomeStep();
-  TStep optionsStep();
-  TStep exitStep();
+  enum class Step { Welcome, Options, Exit, End };
+  void runSequence(Step step);
+  Step welcomeStep();
+  Step optionsStep();
+  Step exitStep();
   int showPage(class QDialog* page);
   void prepareExitPage(bool success);
 

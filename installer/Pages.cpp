@@ -5,7 +5,9 @@
 
 #include "Screen.h"
 
-static void initResourcesOnce() { Q_INIT_RESOURCE(installer); }
+static void initResourcesOnce() {
+  Q_INIT_RESOURCE(installer);
+}
 
 void InitSetupResources() {
   static const bool done = (initResourcesOnce(), true);

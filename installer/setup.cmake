@@ -12,8 +12,8 @@ add_library(installer_forms STATIC
   ${CMAKE_CURRENT_LIST_DIR}/DirChooser.h
   ${CMAKE_CURRENT_LIST_DIR}/Pages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Pages.h
-  ${CMAKE_CURRENT_LIST_DIR}/Panel.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Panel.h
+  ${CMAKE_CURRENT_LIST_DIR}/ElidingPanel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ElidingPanel.h
   ${CMAKE_CURRENT_LIST_DIR}/Gauge.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Gauge.h
   ${CMAKE_CURRENT_LIST_DIR}/Screen.cpp

@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "window.h"
 #include "Panel.h"
 #include "Settings.h"
 #include "Smiley.h"
 #include "ui_AboutBox.h"
+#include "window.h"
 
 TAboutBox* AboutBox = nullptr;
 

@@ -9,13 +9,13 @@
 #include <QValidator>
 
 #include "About.h"
-#include "window.h"
 #include "HelpViewer.h"
 #include "Panel.h"
 #include "Settings.h"
 #include "SpinEdit.h"
 #include "text.h"
 #include "ui_Setupfrm.h"
+#include "window.h"
 
 TSetupfrm* Setupfrm = nullptr;
 

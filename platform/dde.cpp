@@ -12,7 +12,7 @@ namespace dde {
 
 // One established conversation. The client holds it while its link is open; a scheduled delivery holds it
 // while executes wait, so closing the link never drops them.
-struct TLink {
+struct Link {
   std::unique_ptr<TDdeServerConv> conv;
   std::deque<QByteArray> pending;
   bool gone = false;  // the server was unregistered
@@ -24,21 +24,21 @@ struct TLink {
 
 namespace {
 
-struct TService {
+struct Service {
   std::shared_ptr<TDdeServer> server;
-  TStarter starter;
-  std::vector<std::weak_ptr<TLink>> links;
+  Starter starter;
+  std::vector<std::weak_ptr<Link>> links;
 };
 
-struct TRegistry {
-  QHash<QString, TService> services;  // by case-folded name
-  std::vector<std::weak_ptr<TLink>> all;
+struct Registry {
+  QHash<QString, Service> services;  // by case-folded name
+  std::vector<std::weak_ptr<Link>> all;
   int timeoutMs = 1000;
   bool quitHooked = false;
 };
 
-TRegistry& registry() {
-  static TRegistry r;
+Registry& registry() {
+  static Registry r;
   return r;
 }
 
@@ -46,11 +46,11 @@ QString key(const QString& service) {
   return service.toCaseFolded();
 }
 
-void prune(std::vector<std::weak_ptr<TLink>>& links) {
-  std::erase_if(links, [](const std::weak_ptr<TLink>& w) { return w.expired(); });
+void prune(std::vector<std::weak_ptr<Link>>& links) {
+  std::erase_if(links, [](const std::weak_ptr<Link>& w) { return w.expired(); });
 }
 
-void deliver(TLink& link) {
+void deliver(Link& link) {
   if (link.delivering) return;  // an execute that runs a nested loop: the outer loop goes on in order
   link.delivering = true;
   while (!link.pending.empty()) {
@@ -65,14 +65,14 @@ void deliver(TLink& link) {
   link.delivering = false;
 }
 
-void schedule(const std::shared_ptr<TLink>& link) {
+void schedule(const std::shared_ptr<Link>& link) {
   if (link->scheduled) return;
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) {
     deliver(*link);
     return;
   }
-  TRegistry& r = registry();
+  Registry& r = registry();
   if (!r.quitHooked) {
     r.quitHooked = true;
     QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { DeliverPendingExecutes(); });
@@ -87,8 +87,8 @@ void schedule(const std::shared_ptr<TLink>& link) {
       Qt::QueuedConnection);
 }
 
-std::shared_ptr<TLink> connect(const QString& service, const QString& topic) {
-  TRegistry& r = registry();
+std::shared_ptr<Link> connect(const QString& service, const QString& topic) {
+  Registry& r = registry();
   auto it = r.services.find(key(service));
   if (it == r.services.end() || !it->server) return nullptr;
   std::shared_ptr<TDdeServer> server = it->server;  // a server may unregister itself while connecting
@@ -108,7 +108,7 @@ std::shared_ptr<TLink> connect(const QString& service, const QString& topic) {
   }
   std::unique_ptr<TDdeServerConv> conv = server->Connect(chosen);
   if (!conv) return nullptr;
-  auto link = std::make_shared<TLink>();
+  auto link = std::make_shared<Link>();
   link->conv = std::move(conv);
   it = r.services.find(key(service));
   if (it != r.services.end()) {
@@ -126,12 +126,12 @@ void RegisterServer(const QString& service, std::shared_ptr<TDdeServer> server) 
   registry().services[key(service)].server = std::move(server);
 }
 
-void RegisterStarter(const QString& service, TStarter starter) {
+void RegisterStarter(const QString& service, Starter starter) {
   registry().services[key(service)].starter = std::move(starter);
 }
 
 void Unregister(const QString& service) {
-  TRegistry& r = registry();
+  Registry& r = registry();
   auto it = r.services.find(key(service));
   if (it == r.services.end()) return;
   for (const auto& w : it->links) {
@@ -156,7 +156,7 @@ int RequestTimeout() {
 }
 
 void DeliverPendingExecutes() {
-  std::vector<std::shared_ptr<TLink>> links;
+  std::vector<std::shared_ptr<Link>> links;
   for (const auto& w : registry().all)
     if (auto l = w.lock()) links.push_back(std::move(l));
   for (const auto& l : links) deliver(*l);
@@ -190,7 +190,7 @@ bool TDdeClientConv::OpenLink() {
   if (service_.isEmpty()) return false;  // never set, or cleared by a failed automatic opening
   link_ = dde::connect(service_, topic_);
   if (!link_) {
-    dde::TStarter starter;
+    dde::Starter starter;
     auto& services = dde::registry().services;
     if (auto it = services.find(dde::key(service_)); it != services.end()) starter = it->starter;
     if (starter && starter(service_ + QLatin1Char(' ') + topic_)) link_ = dde::connect(service_, topic_);
@@ -212,16 +212,16 @@ bool TDdeClientConv::IsOpen() const {
 
 std::optional<QByteArray> TDdeClientConv::RequestData(const QString& item) {
   if (!IsOpen()) return std::nullopt;
-  std::shared_ptr<dde::TLink> link = link_;
+  std::shared_ptr<dde::Link> link = link_;
   dde::deliver(*link);  // executes sent before the request are carried out before it
   if (!link->usable()) return std::nullopt;
 
-  struct TWait {
+  struct Wait {
     bool done = false;
     std::optional<QByteArray> data;
     QPointer<QEventLoop> loop;
   };
-  auto wait = std::make_shared<TWait>();
+  auto wait = std::make_shared<Wait>();
   link->conv->Request(item, [wait](std::optional<QByteArray> reply) {
     if (wait->done) return;
     wait->done = true;

@@ -22,8 +22,8 @@ class TDdeServerConv {
 
   // Called with the reply text, or with nullopt when the server has no data for the item. A server may call
   // it at once, later from the event loop, or never; a call after the client stopped waiting is ignored.
-  using TReply = std::function<void(std::optional<QByteArray>)>;
-  virtual void Request(const QString& item, TReply reply) = 0;
+  using Reply = std::function<void(std::optional<QByteArray>)>;
+  virtual void Request(const QString& item, Reply reply) = 0;
 
   // Called at once when the client sends an execute (data: the command and its terminating zero). False
   // refuses it: the client's execute then fails and Execute is never called for it.
@@ -61,8 +61,8 @@ void RegisterServer(const QString& service, std::shared_ptr<TDdeServer> server);
 
 // A starter runs when an opening finds no server of the service: it is given the command line (service, a
 // blank, topic) and returns true when it started the server, after which the opening connects once more.
-using TStarter = std::function<bool(const QString& commandLine)>;
-void RegisterStarter(const QString& service, TStarter starter);
+using Starter = std::function<bool(const QString& commandLine)>;
+void RegisterStarter(const QString& service, Starter starter);
 
 // Removes the server and the starter of a service and ends that server's conversations.
 void Unregister(const QString& service);
@@ -77,7 +77,7 @@ int RequestTimeout();
 // Carries out every execute still waiting, at once (also done when the application's event loop quits).
 void DeliverPendingExecutes();
 
-struct TLink;
+struct Link;
 
 }  // namespace dde
 
@@ -124,5 +124,5 @@ class TDdeClientConv : public QObject {
   TDataMode mode_ = TDataMode::ddeAutomatic;
   QString service_;
   QString topic_;
-  std::shared_ptr<dde::TLink> link_;
+  std::shared_ptr<dde::Link> link_;
 };

@@ -225,21 +225,21 @@ bool isControl(QChar c) {
 
 }  // namespace
 
-std::optional<TCommand> ParseCommand(const QByteArray& data) {
+std::optional<Command> ParseCommand(const QByteArray& data) {
   const qsizetype zero = data.indexOf('\0');
   const QByteArray bytes = zero < 0 ? data : data.left(zero);
   if (!text::isValidUtf8(bytes)) return std::nullopt;
   const QString t = QString::fromUtf8(bytes);
   if (!t.endsWith(kEnd)) return std::nullopt;
-  TCommand c;
+  Command c;
   QString arg;
   if (t.startsWith(kCreateGroup, Qt::CaseInsensitive) && t.size() >= kCreateGroup.size() + kEnd.size()) {
-    c.kind = TCommand::Kind::CreateGroup;
+    c.kind = Command::Kind::CreateGroup;
     c.group = t.mid(kCreateGroup.size(), t.size() - kCreateGroup.size() - kEnd.size());
     return c;
   }
   if (t.startsWith(kAddItem, Qt::CaseInsensitive) && t.size() >= kAddItem.size() + kEnd.size()) {
-    c.kind = TCommand::Kind::AddItem;
+    c.kind = Command::Kind::AddItem;
     arg = t.mid(kAddItem.size(), t.size() - kAddItem.size() - kEnd.size());
     const qsizetype comma = arg.lastIndexOf(QLatin1Char(','));
     if (comma < 0) {
@@ -323,8 +323,8 @@ QString MergedMenuDir() {
   return configHome() + "/menus/applications-merged";
 }
 
-bool Execute(const TCommand& command, QString& currentGroup) {
-  if (command.kind == TCommand::Kind::CreateGroup) {
+bool Execute(const Command& command, QString& currentGroup) {
+  if (command.kind == Command::Kind::CreateGroup) {
     currentGroup.clear();
     if (!Acceptable(command.group) || !ensureGroup(command.group)) return false;
     currentGroup = command.group;
@@ -355,9 +355,9 @@ QByteArray GroupsReply() {
 
 namespace {
 
-class TProgManConv : public TDdeServerConv {
+class ProgManServerConversation : public TDdeServerConv {
  public:
-  void Request(const QString& item, TReply reply) override {
+  void Request(const QString& item, Reply reply) override {
     if (text::sameNoCase(item, QStringLiteral("Groups")))
       reply(GroupsReply());
     else
@@ -368,7 +368,7 @@ class TProgManConv : public TDdeServerConv {
   bool AcceptExecute(const QByteArray& data) override {
     const auto c = ParseCommand(data);
     if (!c) return true;
-    const bool group = c->kind == TCommand::Kind::CreateGroup;
+    const bool group = c->kind == Command::Kind::CreateGroup;
     if (group ? Acceptable(c->group) : Acceptable(c->title) && Acceptable(c->commandLine)) {
       ++accepted_;
       return true;
@@ -394,11 +394,11 @@ class TProgManConv : public TDdeServerConv {
   std::deque<qint64> resets_;  // a refused CreateGroup came after this many accepted executes
 };
 
-class TProgManServer : public TDdeServer {
+class ProgManServer : public TDdeServer {
  public:
   QStringList Topics() const override { return {QStringLiteral("PROGMAN")}; }
   std::unique_ptr<TDdeServerConv> Connect(const QString&) override {
-    return std::make_unique<TProgManConv>();
+    return std::make_unique<ProgManServerConversation>();
   }
 };
 
@@ -408,7 +408,7 @@ class TProgManServer : public TDdeServer {
 
 void RegisterProgManServer() {
   dde::RegisterStarter(QStringLiteral("PROGMAN"), [](const QString&) {
-    dde::RegisterServer(QStringLiteral("PROGMAN"), std::make_shared<progman::TProgManServer>());
+    dde::RegisterServer(QStringLiteral("PROGMAN"), std::make_shared<progman::ProgManServer>());
     return true;
   });
 }

@@ -25,7 +25,7 @@ void RegisterProgManServer();
 
 namespace progman {
 
-struct TCommand {
+struct Command {
   enum class Kind { CreateGroup, AddItem };
   Kind kind = Kind::CreateGroup;
   QString group;        // CreateGroup
@@ -36,7 +36,7 @@ struct TCommand {
 // Parses one execute: the bytes up to the first zero, as UTF-8. nullopt when the text is not valid UTF-8 or
 // not exactly one command. The command names are matched without regard to case. An AddItem without ","
 // takes its title from the program's file name without its extension.
-std::optional<TCommand> ParseCommand(const QByteArray& data);
+std::optional<Command> ParseCommand(const QByteArray& data);
 
 // Whether a name, title or command line may be written: not empty, no control character (CR, LF and
 // character 26 among them: a group name must stay one line of the "Groups" reply).
@@ -65,7 +65,7 @@ QString MergedMenuDir();   // $XDG_CONFIG_HOME/menus/applications-merged
 // Carries out one command. currentGroup is the conversation's group: CreateGroup sets it (clears it when it
 // is refused or fails), AddItem uses it. A value that is not Acceptable() is refused and writes nothing.
 // True when every file was written; false leaves earlier files as they were.
-bool Execute(const TCommand& command, QString& currentGroup);
+bool Execute(const Command& command, QString& currentGroup);
 
 // The names of the groups in the user's merged menus: menu files in name order, submenus in file order,
 // each name once. A group's name is the Name of its directory file, or the submenu's name without one.

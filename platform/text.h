@@ -11,13 +11,15 @@ QString cut(const QString& s, int maxCodePoints = 255);
 // Number of Unicode code points in s (a surrogate pair counts once).
 int codePointCount(const QString& s);
 
-// a*b/c with a 64-bit product, rounded to nearest, halves away from zero; -1 when c is 0 (as the Windows call).
+// a*b/c with a 64-bit product, rounded to nearest, halves away from zero; -1 when c is 0 (as the Windows
+// call).
 int mulDiv(int a, int b, int c);
 
 // Names (sections, keys, services, resources) compared without regard to case.
 bool sameNoCase(const QString& a, const QString& b);
 
-// Bytes as text: UTF-8 when they are valid UTF-8, otherwise Windows-1252 (older files were written in the ANSI code page).
+// Bytes as text: UTF-8 when they are valid UTF-8, otherwise Windows-1252 (older files were written in the
+// ANSI code page).
 QString decodeUtf8OrCp1252(const QByteArray& bytes);
 
 // Whether bytes are valid UTF-8.

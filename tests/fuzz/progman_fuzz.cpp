@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString whole =
         QString::fromUtf8(bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0')));
     check(whole.endsWith(")]"));
-    if (c->kind == progman::TCommand::Kind::CreateGroup) {
+    if (c->kind == progman::Command::Kind::CreateGroup) {
       check(whole.mid(13, whole.size() - 15) == c->group);
       checkSafe(c->group);
     } else {

@@ -133,7 +133,7 @@ class SetupChooser : public ::testing::Test {
   QString startPath;
 
   // A chooser step: remembers where it started and whether the page stayed on top, then acts.
-  TPageDriver::TStep inChooser(std::function<void(TDirChooser*)> act) {
+  TPageDriver::Step inChooser(std::function<void(TDirChooser*)> act) {
     return [this, act](QDialog* d) {
       auto* chooser = qobject_cast<TDirChooser*>(d);
       ASSERT_NE(chooser, nullptr);

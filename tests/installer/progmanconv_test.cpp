@@ -27,7 +27,7 @@ struct TFakeProgMan : TDdeServer, std::enable_shared_from_this<TFakeProgMan> {
     std::shared_ptr<TFakeProgMan> s;
     explicit Conv(std::shared_ptr<TFakeProgMan> server) : s(std::move(server)) { ++s->open; }
     ~Conv() override { --s->open; }
-    void Request(const QString& item, TReply r) override {
+    void Request(const QString& item, Reply r) override {
       if (!s->answers) return;
       r(item == "Groups" ? s->reply : std::nullopt);
     }

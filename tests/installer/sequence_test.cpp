@@ -35,7 +35,7 @@ class SetupSequence : public ::testing::Test {
  protected:
   TSetupWorld world;
   std::vector<TExitSeen> exits;
-  TPageDriver::TStep atExit(QPushButton* TExitForm::*button) {
+  TPageDriver::Step atExit(QPushButton* TExitForm::*button) {
     return [this, button](QDialog*) {
       exits.push_back(seeExit());
       click(ExitForm->*button);

@@ -8,7 +8,7 @@ namespace {
 class TConv : public TDdeServerConv {
  public:
   explicit TConv(std::shared_ptr<TTestProgMan> s) : server_(std::move(s)) {}
-  void Request(const QString& item, TReply reply) override {
+  void Request(const QString& item, Reply reply) override {
     if (item.compare("Groups", Qt::CaseInsensitive) == 0)
       reply(server_->groupsReply);
     else
@@ -52,7 +52,7 @@ QByteArray TMedia::compressed(const QByteArray& data) {
   return out;
 }
 
-TPageDriver::TPageDriver(std::deque<TStep> steps) : steps_(std::move(steps)) {
+TPageDriver::TPageDriver(std::deque<Step> steps) : steps_(std::move(steps)) {
   qApp->installEventFilter(this);
 }
 
@@ -62,7 +62,7 @@ bool TPageDriver::eventFilter(QObject* o, QEvent* e) {
     if (dialog && dialog->isWindow()) {
       shown << dialog->windowTitle();
       if (!steps_.empty()) {
-        TStep step = std::move(steps_.front());
+        Step step = std::move(steps_.front());
         steps_.pop_front();
         // After the dialog's modal loop has started.
         QTimer::singleShot(0, dialog, [step, dialog] { step(dialog); });

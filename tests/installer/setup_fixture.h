@@ -62,9 +62,9 @@ struct TMedia {
 // dialog; the steps run in order, one for each showing.
 class TPageDriver : public QObject {
  public:
-  using TStep = std::function<void(QDialog*)>;
-  explicit TPageDriver(std::deque<TStep> steps = {});
-  void add(TStep step) { steps_.push_back(std::move(step)); }
+  using Step = std::function<void(QDialog*)>;
+  explicit TPageDriver(std::deque<Step> steps = {});
+  void add(Step step) { steps_.push_back(std::move(step)); }
   // Window titles of the dialogs shown, in order.
   QStringList shown;
   bool done() const { return steps_.empty(); }
@@ -73,7 +73,7 @@ class TPageDriver : public QObject {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
-  std::deque<TStep> steps_;
+  std::deque<Step> steps_;
 };
 
 // The four forms, created in their order, over a fresh home, a test program manager and test media.

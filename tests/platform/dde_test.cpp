@@ -32,7 +32,7 @@ struct TTestServer : TDdeServer, std::enable_shared_from_this<TTestServer> {
     ~Conv() override {
       if (s.last == this) s.last = nullptr;
     }
-    void Request(const QString&, TReply reply) override {
+    void Request(const QString&, Reply reply) override {
       switch (s.answer) {
         case Answer::Now:
           reply(s.replyText);

@@ -292,7 +292,7 @@ TEST(ProgManText, ExecValueQuotesAndEscapes) {
 }
 
 TEST(ProgManText, ParsesExactlyOneCommand) {
-  using K = progman::TCommand::Kind;
+  using K = progman::Command::Kind;
   struct Case {
     QByteArray data;
     bool parses;

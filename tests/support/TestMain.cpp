@@ -1,6 +1,7 @@
 // main() of every GoogleTest binary: widget tests need an application object; they run offscreen.
-#include <QApplication>
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 #include "application.h"
 

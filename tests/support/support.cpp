@@ -5,9 +5,13 @@
 
 namespace support {
 
-bool inCi() { return qgetenv("CI") == "true"; }
+bool inCi() {
+  return qgetenv("CI") == "true";
+}
 
-QString findProgram(const QString& name) { return QStandardPaths::findExecutable(name); }
+QString findProgram(const QString& name) {
+  return QStandardPaths::findExecutable(name);
+}
 
 TempHome::TempHome() {
   for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
@@ -45,6 +49,8 @@ BoxRecorder::BoxRecorder() {
   });
 }
 
-BoxRecorder::~BoxRecorder() { msgbox::setHook({}); }
+BoxRecorder::~BoxRecorder() {
+  msgbox::setHook({});
+}
 
 }  // namespace support

@@ -1,19 +1,19 @@
-#include "Panel.h"
+#include "ElidingPanel.h"
 
 #include <QPainter>
 
-TPanel::TPanel(QWidget* parent) : QFrame(parent) {
+ElidingPanel::ElidingPanel(QWidget* parent) : QFrame(parent) {
   setFrameShape(QFrame::Panel);
   setFrameShadow(QFrame::Raised);
 }
 
-void TPanel::setCaption(const QString& caption) {
+void ElidingPanel::setCaption(const QString& caption) {
   if (caption == caption_) return;
   caption_ = caption;
   update();
 }
 
-void TPanel::paintEvent(QPaintEvent* e) {
+void ElidingPanel::paintEvent(QPaintEvent* e) {
   QFrame::paintEvent(e);
   QPainter p(this);
   const QRect box = contentsRect().adjusted(4, 0, -4, 0);

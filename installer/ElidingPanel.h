@@ -4,12 +4,12 @@
 #include <QFrame>
 #include <QString>
 
-class TPanel : public QFrame {
+class ElidingPanel : public QFrame {
   Q_OBJECT
   Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
 
  public:
-  explicit TPanel(QWidget* parent = nullptr);
+  explicit ElidingPanel(QWidget* parent = nullptr);
   QString Caption() const { return caption_; }
   void setCaption(const QString& caption);
 
