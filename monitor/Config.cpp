@@ -16,6 +16,7 @@
 #include "text.h"
 #include "ui_Setupfrm.h"
 #include "window.h"
+#include "messagebox.h"
 
 TSetupfrm* Setupfrm = nullptr;
 
@@ -131,4 +132,9 @@ void TSetupfrm::AboutButtonClick() {
 void TSetupfrm::HelpButtonClick() {
   SetHelpFile(QStringLiteral("Tocsin.hlp"));
   ShowHelpContents(this);
+}
+
+void ShowUnableToWrite(QWidget* parent) {
+  msgbox::show(parent, QStringLiteral("Unable to write to %1.").arg(IniPath()), QStringLiteral("Tocsin"),
+               msgbox::Icon::Critical);
 }

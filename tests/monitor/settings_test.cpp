@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "Config.h"
 #include "support.h"
 
 namespace {

@@ -10,9 +10,7 @@
 #include "support.h"
 #include "szdd.h"
 
-#ifdef TOCSIN_HAVE_MSPACK
 #include <mspack.h>
-#endif
 
 namespace {
 
@@ -111,9 +109,6 @@ TEST(SzddInterop, OurFilesExpandWithMsexpand) {
 }
 
 TEST(SzddInterop, OurFilesExpandWithLibmspack) {
-#ifndef TOCSIN_HAVE_MSPACK
-  TOCSIN_REQUIRE(false, "libmspack (Debian package libmspack-dev)");
-#else
   msszdd_decompressor* d = mspack_create_szdd_decompressor(nullptr);
   ASSERT_NE(d, nullptr);
   QTemporaryDir dir;
@@ -136,5 +131,4 @@ TEST(SzddInterop, OurFilesExpandWithLibmspack) {
     EXPECT_TRUE(readFile(QString::fromLocal8Bit(out)) == data);
   }
   mspack_destroy_szdd_decompressor(d);
-#endif
 }

@@ -5,11 +5,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "support.h"
-
-#ifdef TOCSIN_HAVE_MSPACK
 #include <mspack.h>
-#endif
+
+#include "support.h"
 
 namespace {
 
@@ -23,11 +21,7 @@ QString media(const char* name) {
 }
 
 // Expands an SZDD file with libmspack; checks the header's last character on the way.
-[[maybe_unused]] void expectExpandsTo(const QString& packed, char lastChar, const QString& source) {
-#ifndef TOCSIN_HAVE_MSPACK
-  (void)packed, (void)lastChar, (void)source;
-  TOCSIN_REQUIRE(false, "libmspack (Debian package libmspack-dev)");
-#else
+void expectExpandsTo(const QString& packed, char lastChar, const QString& source) {
   const QByteArray want = readFile(source);
   ASSERT_FALSE(want.isEmpty()) << source.toStdString();
   QTemporaryDir dir;
@@ -43,7 +37,6 @@ QString media(const char* name) {
   d->close(d, h);
   mspack_destroy_szdd_decompressor(d);
   EXPECT_TRUE(readFile(QFile::decodeName(out)) == want);
-#endif
 }
 
 }  // namespace
@@ -60,19 +53,14 @@ TEST(SzddMedia, DescriptionFileIsShortPlainText) {
   }
 }
 
-#ifdef MEDIA_TOCSIN
 TEST(SzddMedia, ProgramIsCompressedWithItsLastCharacter) {
   expectExpandsTo(media("Tocsin.ex_"), 'e', MEDIA_TOCSIN);
 }
-#endif
 
-#ifdef MEDIA_HELP
 TEST(SzddMedia, HelpFileIsCompressedWithItsLastCharacter) {
   expectExpandsTo(media("Tocsin.hl_"), 'p', MEDIA_HELP);
 }
-#endif
 
-#ifdef MEDIA_SETUP
 TEST(SzddMedia, SetupIsARealExecutableCopy) {
   const QFileInfo copy(media("setup"));
   EXPECT_TRUE(copy.isFile());
@@ -80,4 +68,3 @@ TEST(SzddMedia, SetupIsARealExecutableCopy) {
   EXPECT_TRUE(copy.isExecutable());
   EXPECT_TRUE(readFile(copy.filePath()) == readFile(MEDIA_SETUP));
 }
-#endif
