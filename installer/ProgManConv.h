@@ -31,10 +31,10 @@ class TProgManRegistration {
   // Opens the link unless it is open or unusable; the result shows only as a failed command.
   void OpenRegistration();
 
-  // Hands a command over without waiting for it to be carried out. True when it was accepted for delivery.
+  // Sends a command, which the program manager carries out before it answers. True when it was carried out.
   bool SendProgManCommand(const QString& command);
 
-  // Ends the conversation; commands already accepted are still delivered.
+  // Ends the conversation.
   void CloseRegistration();
 
   TDdeClientConv& DDEClient() { return DDEClient_; }

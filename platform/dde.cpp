@@ -1,23 +1,17 @@
 #include "dde.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QHash>
 #include <QPointer>
 #include <QTimer>
-#include <deque>
 #include <vector>
 
 namespace dde {
 
-// One established conversation. The client holds it while its link is open; a scheduled delivery holds it
-// while executes wait, so closing the link never drops them.
+// One established conversation, held by the client while its link is open.
 struct Link {
   std::unique_ptr<TDdeServerConv> conv;
-  std::deque<QByteArray> pending;
   bool gone = false;  // the server was unregistered
-  bool scheduled = false;
-  bool delivering = false;
 
   bool usable() const { return conv && !gone && !conv->Ended(); }
 };
@@ -32,9 +26,7 @@ struct Service {
 
 struct Registry {
   QHash<QString, Service> services;  // by case-folded name
-  std::vector<std::weak_ptr<Link>> all;
   int timeoutMs = 1000;
-  bool quitHooked = false;
 };
 
 Registry& registry() {
@@ -48,43 +40,6 @@ QString key(const QString& service) {
 
 void prune(std::vector<std::weak_ptr<Link>>& links) {
   std::erase_if(links, [](const std::weak_ptr<Link>& w) { return w.expired(); });
-}
-
-void deliver(Link& link) {
-  if (link.delivering) return;  // an execute that runs a nested loop: the outer loop goes on in order
-  link.delivering = true;
-  while (!link.pending.empty()) {
-    if (!link.usable()) {
-      link.pending.clear();
-      break;
-    }
-    const QByteArray data = std::move(link.pending.front());
-    link.pending.pop_front();
-    link.conv->Execute(data);
-  }
-  link.delivering = false;
-}
-
-void schedule(const std::shared_ptr<Link>& link) {
-  if (link->scheduled) return;
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app) {
-    deliver(*link);
-    return;
-  }
-  Registry& r = registry();
-  if (!r.quitHooked) {
-    r.quitHooked = true;
-    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { DeliverPendingExecutes(); });
-  }
-  link->scheduled = true;
-  QMetaObject::invokeMethod(
-      app,
-      [link] {
-        link->scheduled = false;
-        deliver(*link);
-      },
-      Qt::QueuedConnection);
 }
 
 std::shared_ptr<Link> connect(const QString& service, const QString& topic) {
@@ -115,8 +70,6 @@ std::shared_ptr<Link> connect(const QString& service, const QString& topic) {
     prune(it->links);
     it->links.push_back(link);
   }
-  prune(r.all);
-  r.all.push_back(link);
   return link;
 }
 
@@ -135,10 +88,7 @@ void Unregister(const QString& service) {
   auto it = r.services.find(key(service));
   if (it == r.services.end()) return;
   for (const auto& w : it->links) {
-    if (auto link = w.lock()) {
-      link->gone = true;
-      link->pending.clear();
-    }
+    if (auto link = w.lock()) link->gone = true;
   }
   r.services.erase(it);
 }
@@ -153,13 +103,6 @@ void SetRequestTimeout(int ms) {
 }
 int RequestTimeout() {
   return registry().timeoutMs;
-}
-
-void DeliverPendingExecutes() {
-  std::vector<std::shared_ptr<Link>> links;
-  for (const auto& w : registry().all)
-    if (auto l = w.lock()) links.push_back(std::move(l));
-  for (const auto& l : links) deliver(*l);
 }
 
 }  // namespace dde
@@ -212,9 +155,7 @@ bool TDdeClientConv::IsOpen() const {
 
 std::optional<QByteArray> TDdeClientConv::RequestData(const QString& item) {
   if (!IsOpen()) return std::nullopt;
-  std::shared_ptr<dde::Link> link = link_;
-  dde::deliver(*link);  // executes sent before the request are carried out before it
-  if (!link->usable()) return std::nullopt;
+  std::shared_ptr<dde::Link> link = link_;  // the server may end the conversation while it answers
 
   struct Wait {
     bool done = false;
@@ -245,8 +186,6 @@ bool TDdeClientConv::ExecuteMacro(const QByteArray& command) {
   if (!IsOpen()) return false;
   QByteArray data = command;
   data.append('\0');
-  if (!link_->conv->AcceptExecute(data)) return false;
-  link_->pending.push_back(std::move(data));
-  dde::schedule(link_);
-  return true;
+  std::shared_ptr<dde::Link> link = link_;
+  return link->conv->Execute(data);
 }

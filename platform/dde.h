@@ -3,9 +3,9 @@
 // servers registered by service name. Service and topic names are matched without regard to case.
 //
 // A client opens a link to a service and topic, requests items (the reply is waited for in a nested event
-// loop that takes no user input, 1000 ms at most) and sends executes. An execute is handed over at once and
-// carried out later from the event loop, in the order sent, also when the client closes the link straight
-// after it: closing never drops executes already handed over.
+// loop that takes no user input, 1000 ms at most) and sends executes. The server carries out each execute
+// before the client's call returns, and the call's result is the command's result: executes are carried
+// out in the order sent, and closing a link never drops one, because none is ever left waiting.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -14,8 +14,7 @@
 #include <memory>
 #include <optional>
 
-// One conversation as the server sees it. The registry owns it while the client's link is open and while
-// executes that the client handed over are still waiting to be carried out.
+// One conversation as the server sees it. The registry owns it while the client's link is open.
 class TDdeServerConv {
  public:
   virtual ~TDdeServerConv() = default;
@@ -25,20 +24,16 @@ class TDdeServerConv {
   using Reply = std::function<void(std::optional<QByteArray>)>;
   virtual void Request(const QString& item, Reply reply) = 0;
 
-  // Called at once when the client sends an execute (data: the command and its terminating zero). False
-  // refuses it: the client's execute then fails and Execute is never called for it.
-  virtual bool AcceptExecute(const QByteArray& data) {
-    (void)data;
-    return true;
-  }
-  // Carries out an accepted execute, from the event loop, in the order sent.
-  virtual void Execute(const QByteArray& data) = 0;
+  // Carries out an execute when the client sends it (data: the command and its terminating zero) and
+  // returns its result: false when the server refuses the command or could not carry it out, which is the
+  // client's failed execute.
+  virtual bool Execute(const QByteArray& data) = 0;
 
   // True once the server ended the conversation; the client's link is then closed.
   bool Ended() const { return ended_; }
 
  protected:
-  // Ends the conversation from the server's side; executes not yet carried out are dropped.
+  // Ends the conversation from the server's side.
   void EndConversation() { ended_ = true; }
 
  private:
@@ -74,9 +69,6 @@ void ClearRegistry();
 void SetRequestTimeout(int ms);
 int RequestTimeout();
 
-// Carries out every execute still waiting, at once (also done when the application's event loop quits).
-void DeliverPendingExecutes();
-
 struct Link;
 
 }  // namespace dde
@@ -86,7 +78,7 @@ enum class TDataMode { ddeAutomatic, ddeManual };
 class TDdeClientConv : public QObject {
  public:
   explicit TDdeClientConv(QObject* owner = nullptr);
-  ~TDdeClientConv() override;  // closes the link; executes handed over are still carried out
+  ~TDdeClientConv() override;  // closes the link
 
   TDataMode ConnectMode() const { return mode_; }
   // Changing the mode closes an open link.
@@ -105,19 +97,19 @@ class TDdeClientConv : public QObject {
   // so every later opening does nothing and fails.
   bool OpenLink();
 
-  // Ends the conversation. Executes already handed over are still carried out.
+  // Ends the conversation.
   void CloseLink();
 
   // True while a conversation is established and the server has not ended it.
   bool IsOpen() const;
 
   // Requests an item and waits for the reply (dde::RequestTimeout() ms at most) in a nested event loop that
-  // excludes user input. Executes sent earlier on this link are carried out first. nullopt: not open, the
-  // server has no data, or no reply in time.
+  // excludes user input. nullopt: not open, the server has no data, or no reply in time.
   std::optional<QByteArray> RequestData(const QString& item);
 
-  // Hands an execute over without waiting: the server gets the command followed by a terminating zero. True
-  // when the execute was started; false when the link is not open or the server refused it.
+  // Sends an execute: the server gets the command followed by a terminating zero and carries it out before
+  // this returns. True when it was carried out; false when the link is not open, or the server refused the
+  // command or could not carry it out.
   bool ExecuteMacro(const QByteArray& command);
 
  private:

@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <vector>
 
 #include "xdg.h"
 
@@ -74,7 +75,9 @@ QStringList groupItems(const QString& stem) {
   return items;
 }
 
-QString menuText(const QString& stem, const QStringList& items) {
+// Our merged menu file of a group: a submenu of Applications named name, with its directory file and our
+// items. For another program's group, name and directory are that program's, so the menus merge into one.
+QString menuText(const QString& name, const QString& directory, const QStringList& items) {
   QString m = QStringLiteral(
       "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
       "    \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
@@ -82,8 +85,8 @@ QString menuText(const QString& stem, const QStringList& items) {
       "<Menu>\n"
       "    <Name>Applications</Name>\n"
       "    <Menu>\n");
-  m += "        <Name>" + XmlEscape(stem) + "</Name>\n";
-  m += "        <Directory>" + XmlEscape(stem + ".directory") + "</Directory>\n";
+  m += "        <Name>" + XmlEscape(name) + "</Name>\n";
+  if (!directory.isEmpty()) m += "        <Directory>" + XmlEscape(directory) + "</Directory>\n";
   if (!items.isEmpty()) {
     m += "        <Include>\n";
     for (const QString& i : items) m += "            <Filename>" + XmlEscape(i) + "</Filename>\n";
@@ -93,14 +96,42 @@ QString menuText(const QString& stem, const QStringList& items) {
   return m;
 }
 
-bool ensureGroup(const QString& group) {
-  const QString stem = groupStem(group);
-  if (!QFileInfo::exists(directoryPath(stem)) && !writeAtomic(directoryPath(stem), directoryText(group)))
-    return false;
-  if (!QFileInfo::exists(menuPath(stem)) && !writeAtomic(menuPath(stem), menuText(stem, groupItems(stem))))
-    return false;
-  return true;
-}
+// The files written by one command, so that a command that fails leaves none of its own behind: a file
+// that did not exist is removed, a file that did gets its old bytes back.
+class Undo {
+ public:
+  ~Undo() {
+    if (done_) return;
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (!it->existed) {
+        QFile::remove(it->path);
+        continue;
+      }
+      QFile f(it->path);
+      if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(it->bytes);
+    }
+  }
+  bool write(const QString& path, const QString& content) {
+    Saved s{path, QFileInfo::exists(path), {}};
+    if (s.existed) {
+      QFile f(path);
+      if (!f.open(QIODevice::ReadOnly)) return false;
+      s.bytes = f.readAll();
+    }
+    saved_.push_back(s);
+    return writeAtomic(path, content);
+  }
+  void commit() { done_ = true; }
+
+ private:
+  struct Saved {
+    QString path;
+    bool existed;
+    QByteArray bytes;
+  };
+  std::vector<Saved> saved_;
+  bool done_ = false;
+};
 
 QString unescapeDesktopString(const QString& v) {
   QString out;
@@ -166,8 +197,14 @@ QString directoryName(const QString& id) {
   return {};
 }
 
-// Submenus of the root menu of one merged menu file: their names and directory ids, in file order.
-void readMenuFile(const QString& path, QStringList& out) {
+struct Submenu {
+  QString name;       // the submenu's <Name>
+  QString directory;  // its <Directory> id, or empty
+  QString shown;      // the group's name: its directory file's Name, or the submenu's name without one
+};
+
+// Submenus of the root menu of one merged menu file, in file order.
+void readMenuFile(const QString& path, std::vector<Submenu>& out) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly) || f.size() > kReadMax) return;
   QXmlStreamReader xml(&f);
@@ -192,11 +229,45 @@ void readMenuFile(const QString& path, QStringList& out) {
       if (depth == 2 && xml.name() == QLatin1String("Menu")) {
         QString shown = directoryName(directory);
         if (shown.isEmpty()) shown = name;
-        if (Acceptable(shown) && !out.contains(shown)) out << shown;
+        out.push_back({name, directory, shown});
       }
       --depth;
     }
   }
+}
+
+// Every submenu of the user's merged menus: menu files in name order, submenus in file order.
+std::vector<Submenu> mergedSubmenus() {
+  std::vector<Submenu> all;
+  const QDir dir(MergedMenuDir());
+  for (const QString& f : dir.entryList({"*.menu"}, QDir::Files, QDir::Name))
+    readMenuFile(dir.filePath(f), all);
+  return all;
+}
+
+// The submenu that a group's items go into: our own (recognised by its submenu name) or the first listed
+// one that shows the group's name; without either, our own new one.
+Submenu groupSubmenu(const QString& group) {
+  const QString stem = groupStem(group);
+  const Submenu own{stem, stem + ".directory", group};
+  const std::vector<Submenu> all = mergedSubmenus();
+  if (std::any_of(all.begin(), all.end(), [&](const Submenu& m) { return m.name == stem; })) return own;
+  for (const Submenu& m : all)
+    if (m.shown == group) return m;
+  return own;
+}
+
+// Writes the group's files that are missing: our directory file for a group of our own, and our menu file.
+bool ensureGroup(const QString& group, Undo& undo) {
+  const QString stem = groupStem(group);
+  const Submenu m = groupSubmenu(group);
+  if (m.name == stem && !QFileInfo::exists(directoryPath(stem)) &&
+      !undo.write(directoryPath(stem), directoryText(group)))
+    return false;
+  if (!QFileInfo::exists(menuPath(stem)) &&
+      !undo.write(menuPath(stem), menuText(m.name, m.directory, groupItems(stem))))
+    return false;
+  return true;
 }
 
 bool isControl(QChar c) {
@@ -290,22 +361,28 @@ QStringList GroupItems(const QString& group) {
 }
 
 bool CreateGroup(const QString& group) {
-  return Acceptable(group) && ensureGroup(group);
+  Undo undo;
+  if (!Acceptable(group) || !ensureGroup(group, undo)) return false;
+  undo.commit();
+  return true;
 }
 
 bool AddItem(const QString& group, const QString& commandLine, const QString& title) {
   if (!Acceptable(group) || !Acceptable(title) || !Acceptable(commandLine)) return false;
-  if (!ensureGroup(group)) return false;
+  Undo undo;
+  if (!ensureGroup(group, undo)) return false;
   const QString stem = groupStem(group);
-  if (!writeAtomic(ItemFile(group, title), desktopText(commandLine, title))) return false;
-  return writeAtomic(menuPath(stem), menuText(stem, groupItems(stem)));
+  if (!undo.write(ItemFile(group, title), desktopText(commandLine, title))) return false;
+  const Submenu m = groupSubmenu(group);
+  if (!undo.write(menuPath(stem), menuText(m.name, m.directory, groupItems(stem)))) return false;
+  undo.commit();
+  return true;
 }
 
 QStringList GroupNames() {
   QStringList names;
-  const QDir dir(MergedMenuDir());
-  for (const QString& f : dir.entryList({"*.menu"}, QDir::Files, QDir::Name))
-    readMenuFile(dir.filePath(f), names);
+  for (const Submenu& m : mergedSubmenus())
+    if (Acceptable(m.shown) && !names.contains(m.shown)) names << m.shown;
   return names;
 }
 

@@ -1,7 +1,6 @@
 #include "progman.h"
 
 #include <QFileInfo>
-#include <deque>
 #include <memory>
 
 #include "dde.h"
@@ -74,36 +73,15 @@ class ProgManServerConversation : public TDdeServerConv {
     else
       reply(std::nullopt);
   }
-  // A command whose name, title or command line is empty or holds a control character is refused at once,
-  // so the sender learns of it instead of reporting an install that made no menu entry.
-  bool AcceptExecute(const QByteArray& data) override {
+  // The execute's result is the command's: a text that does not parse, a refused value and a file that
+  // could not be written all fail it. A text that does not parse leaves the conversation's group as it was.
+  bool Execute(const QByteArray& data) override {
     const auto c = ParseCommand(data);
-    if (!c) return true;
-    const bool group = c->kind == Command::Kind::CreateGroup;
-    if (group ? desktopmenu::Acceptable(c->group)
-              : desktopmenu::Acceptable(c->title) && desktopmenu::Acceptable(c->commandLine)) {
-      ++accepted_;
-      return true;
-    }
-    // A refused group is still no group for the items after it.
-    if (group) resets_.push_back(accepted_);
-    return false;
-  }
-  void Execute(const QByteArray& data) override {
-    while (!resets_.empty() && resets_.front() <= executed_) {
-      group_.clear();
-      resets_.pop_front();
-    }
-    ++executed_;
-    // A text that does not parse is accepted and does nothing, as a program manager does.
-    if (const auto c = ParseCommand(data)) progman::Execute(*c, group_);
+    return c && progman::Execute(*c, group_);
   }
 
  private:
-  QString group_;              // the group of this conversation's last CreateGroup
-  qint64 accepted_ = 0;        // executes accepted so far
-  qint64 executed_ = 0;        // executes carried out so far
-  std::deque<qint64> resets_;  // a refused CreateGroup came after this many accepted executes
+  QString group_;  // the group of this conversation's last CreateGroup
 };
 
 class ProgManServer : public TDdeServer {

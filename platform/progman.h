@@ -5,8 +5,10 @@
 // Executes: "[CreateGroup(name)]" makes a group, or opens it when it exists; "[AddItem(command line,title)]"
 // adds an item to the group that the conversation's last CreateGroup made or opened (none: nothing happens),
 // replacing an item of the same title. An execute holds exactly one command; the argument is everything
-// between the opening "(" and the final ")]", taken literally, and AddItem splits it at its last ",". A text
-// that does not parse, and a name, title or command line that holds a control character, write nothing.
+// between the opening "(" and the final ")]", taken literally, and AddItem splits it at its last ",". Each
+// execute is carried out before it is answered, and its answer is the command's result: a text that does not
+// parse, a name, title or command line that holds a control character, and a file that cannot be written
+// fail it, and a failed command leaves no file of its own behind.
 // The request "Groups" answers the names of the groups in the user's merged menus, CR LF between them.
 #include <QByteArray>
 #include <QString>
@@ -35,7 +37,7 @@ std::optional<Command> ParseCommand(const QByteArray& data);
 // Carries out one command. currentGroup is the conversation's group: CreateGroup sets it (clears it when it
 // is refused or fails), AddItem uses it. A value that is not desktopmenu::Acceptable() is refused and writes
 // nothing.
-// True when every file was written; false leaves earlier files as they were.
+// True when every file was written; on false the command's own new files are removed again.
 bool Execute(const Command& command, QString& currentGroup);
 
 // The "Groups" reply: the names, CR LF between them.

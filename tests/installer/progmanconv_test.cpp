@@ -32,8 +32,11 @@ struct TFakeProgMan : TDdeServer, std::enable_shared_from_this<TFakeProgMan> {
       if (!s->answers) return;
       r(item == "Groups" ? s->reply : std::nullopt);
     }
-    bool AcceptExecute(const QByteArray&) override { return ++s->offered != s->refuseNth; }
-    void Execute(const QByteArray& data) override { s->executed.push_back(data); }
+    bool Execute(const QByteArray& data) override {
+      if (++s->offered == s->refuseNth) return false;
+      s->executed.push_back(data);
+      return true;
+    }
   };
   QStringList Topics() const override { return {"PROGMAN"}; }
   std::unique_ptr<TDdeServerConv> Connect(const QString& t) override {
@@ -46,7 +49,6 @@ class ProgManConv : public ::testing::Test {
  protected:
   void SetUp() override { dde::ClearRegistry(); }
   void TearDown() override {
-    dde::DeliverPendingExecutes();
     dde::ClearRegistry();
     dde::SetRequestTimeout(1000);
   }
@@ -124,11 +126,10 @@ TEST_F(ProgManConv, NoProgramManagerLeavesTheRegistrationUnusable) {
   reg.CloseRegistration();
   reg.OpenRegistration();
   EXPECT_FALSE(reg.SendProgManCommand(GroupCommand("Tocsin")));
-  dde::DeliverPendingExecutes();
   EXPECT_TRUE(server->executed.empty());
 }
 
-TEST_F(ProgManConv, CommandsArriveWholeAfterTheConversationIsClosed) {
+TEST_F(ProgManConv, CommandsAreCarriedOutWholeBeforeTheyAreAnswered) {
   auto server = fake();
   TProgManRegistration reg;  // opened at load on the topic the server offers
   EXPECT_TRUE(reg.DDEClient().IsOpen());
@@ -137,10 +138,10 @@ TEST_F(ProgManConv, CommandsArriveWholeAfterTheConversationIsClosed) {
   const QString dir = "/" + QString(238, 'd') + "/";
   reg.OpenRegistration();
   EXPECT_TRUE(reg.SendProgManCommand(GroupCommand(group)));
+  EXPECT_EQ(server->executed.size(), size_t(1));  // carried out before it was answered
   EXPECT_TRUE(reg.SendProgManCommand(ItemCommand(dir, "Tocsin.exe", "Tocsin")));
   reg.CloseRegistration();
-  EXPECT_TRUE(server->executed.empty());  // handed over without waiting
-  TOCSIN_WAIT_EQ(server->executed.size(), size_t(2));
+  ASSERT_EQ(server->executed.size(), size_t(2));
   EXPECT_EQ(server->executed[0], (GroupCommand(group).toUtf8() + '\0'));
   EXPECT_EQ(server->executed[1], (ItemCommand(dir, "Tocsin.exe", "Tocsin").toUtf8() + '\0'));
   EXPECT_EQ(server->executed[1].size(), 9 + 240 + 10 + 1 + 6 + 2 + 1);
@@ -160,10 +161,7 @@ TEST_F(ProgManConv, ARefusedItemCommandFailsAloneAndTheConversationStaysOpen) {
   EXPECT_TRUE(reg.SendProgManCommand(GroupCommand("Tocsin")));
   EXPECT_TRUE(reg.SendProgManCommand(ItemCommand("/opt/", "Tocsin.exe", "Tocsin")));
   reg.CloseRegistration();
-  TOCSIN_WAIT_EQ(server->executed.size(), size_t(3));
-  // A text the program manager cannot parse is still accepted for delivery.
-  TProgManRegistration other;
-  EXPECT_TRUE(other.SendProgManCommand("[CreateGroup(cut"));
+  EXPECT_EQ(server->executed.size(), size_t(3));
 }
 
 TEST_F(ProgManConv, StartsTheProgramGroupServerAndRegistersTheItem) {
@@ -182,7 +180,7 @@ TEST_F(ProgManConv, StartsTheProgramGroupServerAndRegistersTheItem) {
   reg.CloseRegistration();
 
   const QString entry = desktopmenu::ItemFile(group, "Tocsin");
-  TOCSIN_WAIT_UNTIL(QFile::exists(entry));
+  ASSERT_TRUE(QFile::exists(entry));
   QFile f(entry);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_TRUE(f.readAll().contains("\nExec=\"" + (dir + "Tocsin.exe").toUtf8() + "\"\n"));
@@ -199,8 +197,9 @@ TEST_F(ProgManConv, AGroupNameTheServerCannotUseIsRefusedNotReportedAsDone) {
   EXPECT_FALSE(reg.SendProgManCommand(GroupCommand("two\nlines")));
   EXPECT_TRUE(reg.SendProgManCommand(GroupCommand("Tocsin")));
   EXPECT_FALSE(reg.SendProgManCommand(ItemCommand(home.path() + "/", "Tocsin.exe", "")));
+  EXPECT_FALSE(reg.SendProgManCommand("[CreateGroup(cut"));  // does not parse
   reg.CloseRegistration();
-  TOCSIN_WAIT_EQ(ListProgramGroups(), QStringList{"Tocsin"});
+  EXPECT_EQ(ListProgramGroups(), QStringList{"Tocsin"});
 }
 
 }  // namespace

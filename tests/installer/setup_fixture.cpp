@@ -14,7 +14,7 @@ class TConv : public TDdeServerConv {
     else
       reply(std::nullopt);
   }
-  bool AcceptExecute(const QByteArray& data) override {
+  bool Execute(const QByteArray& data) override {
     ++server_->executes;
     if (server_->executes == server_->refuseAt) return false;
     QByteArray command = data;
@@ -22,7 +22,6 @@ class TConv : public TDdeServerConv {
     server_->commands << QString::fromUtf8(command);
     return true;
   }
-  void Execute(const QByteArray&) override {}
 
  private:
   std::shared_ptr<TTestProgMan> server_;

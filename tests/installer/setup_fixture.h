@@ -29,14 +29,14 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 namespace setuptest {
 
-// A program manager under "PROGMAN": answers "Groups" with a fixed reply, records every execute it accepts
-// and refuses the execute numbered refuseAt (counted from 1 over the whole test), if set.
+// A program manager under "PROGMAN": answers "Groups" with a fixed reply, records every execute it carries
+// out and fails the execute numbered refuseAt (counted from 1 over the whole test), if set.
 class TTestProgMan : public TDdeServer, public std::enable_shared_from_this<TTestProgMan> {
  public:
   QByteArray groupsReply;
   int refuseAt = 0;
   int executes = 0;
-  QStringList commands;  // accepted, without the terminating zero
+  QStringList commands;  // carried out, without the terminating zero
 
   QStringList Topics() const override { return {"PROGMAN"}; }
   std::unique_ptr<TDdeServerConv> Connect(const QString&) override;

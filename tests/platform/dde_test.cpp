@@ -47,8 +47,11 @@ struct TTestServer : TDdeServer, std::enable_shared_from_this<TTestServer> {
           break;
       }
     }
-    bool AcceptExecute(const QByteArray&) override { return ++s.offered != s.refuseNth; }
-    void Execute(const QByteArray& data) override { s.executed.push_back(data); }
+    bool Execute(const QByteArray& data) override {
+      if (++s.offered == s.refuseNth) return false;
+      s.executed.push_back(data);
+      return true;
+    }
     void End() { EndConversation(); }
   };
 
@@ -69,7 +72,6 @@ class Dde : public ::testing::Test {
     dde::SetRequestTimeout(1000);
   }
   void TearDown() override {
-    dde::DeliverPendingExecutes();
     dde::ClearRegistry();
     dde::SetRequestTimeout(1000);
   }
@@ -170,22 +172,21 @@ TEST_F(Dde, RequestAnswersNowLaterNoneOrNotInTime) {
   EXPECT_EQ(closed.RequestData("Groups"), std::nullopt);
 }
 
-TEST_F(Dde, ExecutesAreDeliveredLaterInOrderAlsoAfterClose) {
+TEST_F(Dde, ExecutesAreCarriedOutInOrderBeforeTheyAreAnswered) {
   auto server = serve();
   TDdeClientConv conv;
   conv.SetConnectMode(TDataMode::ddeManual);
   conv.SetLink("PROGMAN", "PROGMAN");
   ASSERT_TRUE(conv.OpenLink());
   EXPECT_TRUE(conv.ExecuteMacro("[CreateGroup(Tocsin)]"));
+  EXPECT_EQ(server->executed.size(), size_t(1));
   EXPECT_TRUE(conv.ExecuteMacro("second"));
-  EXPECT_TRUE(server->executed.empty());  // handed over, not carried out
   conv.CloseLink();
-  EXPECT_TRUE(server->executed.empty());
-  TOCSIN_WAIT_EQ(server->executed.size(), size_t(2));
+  ASSERT_EQ(server->executed.size(), size_t(2));
   EXPECT_EQ(server->executed[0], QByteArray("[CreateGroup(Tocsin)]\0", 22));  // with its terminating zero
   EXPECT_EQ(server->executed[1], QByteArray("second\0", 7));
 
-  // A conversation destroyed straight after its execute, delivered at once on demand (as at quit).
+  // A conversation destroyed straight after its execute loses nothing.
   {
     TDdeClientConv brief;
     brief.SetConnectMode(TDataMode::ddeManual);
@@ -193,7 +194,6 @@ TEST_F(Dde, ExecutesAreDeliveredLaterInOrderAlsoAfterClose) {
     ASSERT_TRUE(brief.OpenLink());
     EXPECT_TRUE(brief.ExecuteMacro("third"));
   }
-  dde::DeliverPendingExecutes();
   ASSERT_EQ(server->executed.size(), size_t(3));
   EXPECT_EQ(server->executed[2], QByteArray("third\0", 6));
 }
@@ -209,7 +209,6 @@ TEST_F(Dde, ExecuteIsNotStartedWhenClosedEndedOrRefused) {
   EXPECT_TRUE(conv.ExecuteMacro("one"));
   EXPECT_FALSE(conv.ExecuteMacro("two"));  // refused by the server
   EXPECT_TRUE(conv.ExecuteMacro("three"));
-  dde::DeliverPendingExecutes();
   ASSERT_EQ(server->executed.size(), size_t(2));
   EXPECT_EQ(server->executed[1], QByteArray("three\0", 6));
 
@@ -219,12 +218,11 @@ TEST_F(Dde, ExecuteIsNotStartedWhenClosedEndedOrRefused) {
   EXPECT_EQ(conv.RequestData("Groups"), std::nullopt);
 
   ASSERT_TRUE(conv.OpenLink());  // a new conversation
-  EXPECT_TRUE(conv.ExecuteMacro("queued"));
-  dde::Unregister("PROGMAN");  // the server goes away: its waiting executes go with it
+  EXPECT_TRUE(conv.ExecuteMacro("carried out"));
+  dde::Unregister("PROGMAN");  // the server goes away
   EXPECT_FALSE(conv.IsOpen());
   EXPECT_FALSE(conv.ExecuteMacro("gone"));
-  dde::DeliverPendingExecutes();
-  EXPECT_EQ(server->executed.size(), size_t(2));
+  EXPECT_EQ(server->executed.size(), size_t(3));
 }
 
 TEST_F(Dde, StarterRunsOnceWhenNoServerAnswers) {

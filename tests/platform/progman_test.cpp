@@ -1,6 +1,8 @@
 #include "progman.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -97,7 +99,6 @@ class ProgMan : public ::testing::Test {
     for (int i = 0; i < commands.size(); ++i)
       if (!conv.ExecuteMacro(commands[i].toUtf8())) refused << i;
     conv.CloseLink();
-    dde::DeliverPendingExecutes();
     return refused;
   }
   static void send(const QStringList& commands) { EXPECT_EQ(sendEach(commands), QList<int>{}); }
@@ -178,12 +179,122 @@ TEST_F(ProgMan, ExistingGroupIsOpenedAndAnItemReplacesItself) {
 
   // AddItem belongs to the group of its own conversation; without one it does nothing.
   const QStringList before = home.files();
-  send({"[AddItem(/opt/d,D)]"});
+  EXPECT_EQ(sendEach({"[AddItem(/opt/d,D)]"}), QList<int>{0});
   // A refused group is no group, also for a conversation that had one before it.
   EXPECT_EQ(sendEach({"[CreateGroup(Tools)]", "[CreateGroup(bad\nname)]", "[AddItem(/opt/e,E)]"}),
-            QList<int>{1});
-  send({"not a command", "[CreateGroup(cut", "[AddItem(/opt/f,F)]"});
+            QList<int>({1, 2}));
+  EXPECT_EQ(sendEach({"not a command", "[CreateGroup(cut", "[AddItem(/opt/f,F)]"}), QList<int>({0, 1, 2}));
   EXPECT_EQ(home.files(), before);
+}
+
+// A menu directory that cannot take a file: the execute fails and leaves no file of its command behind.
+TEST_F(ProgMan, ACommandThatCannotBeCarriedOutFailsAndLeavesNothingHalfMade) {
+  enum class Block { PlainFile, ReadOnly, FullDisk };
+  struct Mounted {  // a tmpfs over a directory, gone with the test case
+    QString at;
+    ~Mounted() {
+      if (!at.isEmpty()) umount2(at.toLocal8Bit().constData(), MNT_DETACH);
+    }
+  };
+  const bool root = geteuid() == 0;
+  for (const char* dir : {"desktop-directories", "applications", "applications-merged"}) {
+    for (Block block : {Block::PlainFile, Block::ReadOnly, Block::FullDisk}) {
+      const char* how = block == Block::PlainFile  ? "plain file"
+                        : block == Block::ReadOnly ? "read-only"
+                                                   : "full";
+      SCOPED_TRACE(std::string(dir) + " " + how);
+      if (block == Block::FullDisk) TOCSIN_REQUIRE(root, "root, to mount a full tmpfs");
+      MenuHome home;
+      const QString path = QString(dir) == "applications-merged" ? desktopmenu::MergedMenuDir()
+                           : QString(dir) == "applications"      ? desktopmenu::ApplicationDir()
+                                                                 : desktopmenu::DirectoryDir();
+      Mounted mounted;
+      if (block == Block::PlainFile) {
+        ASSERT_TRUE(writeText(path, "not a directory\n"));
+      } else {
+        ASSERT_TRUE(QDir().mkpath(path));
+        if (root) {
+          // Root writes into a directory without write permission: only a read-only mount stops it.
+          ASSERT_EQ(mount("tmpfs", path.toLocal8Bit().constData(), "tmpfs",
+                          block == Block::ReadOnly ? MS_RDONLY : 0, "size=64k,mode=755"),
+                    0)
+              << strerror(errno);
+          mounted.at = path;
+          if (block == Block::FullDisk) {
+            QFile fill(path + "/fill");
+            ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+            const QByteArray chunk(4096, 'x');
+            while (fill.write(chunk) == chunk.size() && fill.flush()) {
+            }
+          }
+        } else {
+          ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner));
+        }
+      }
+      const QStringList before = home.files();
+      const bool itemOnly = QString(dir) == "applications";
+      EXPECT_EQ(sendEach({"[CreateGroup(Tocsin)]", "[AddItem(/opt/t/Tocsin.exe,Tocsin)]"}),
+                itemOnly ? QList<int>{1} : QList<int>({0, 1}));
+      const QStringList after = home.files();
+      if (itemOnly) {
+        // The group stays as made; the menu names no item that does not exist.
+        QStringList want = QStringList(before) << ".config/menus/applications-merged/user-tocsin-Tocsin.menu"
+                                               << ".local/share/desktop-directories/tocsin-Tocsin.directory";
+        want.sort();
+        EXPECT_EQ(after.join(' ').toStdString(), want.join(' ').toStdString());
+        EXPECT_FALSE(readText(desktopmenu::GroupMenuFile("Tocsin")).contains("<Filename>"));
+      } else {
+        EXPECT_EQ(after.join(' ').toStdString(), before.join(' ').toStdString());
+      }
+      if (!root && block != Block::PlainFile)
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+  }
+}
+
+// Every command is matched with its own conversation's group, whatever came between.
+TEST_F(ProgMan, AnItemGoesIntoItsGroupAfterATextThatDoesNotParse) {
+  MenuHome home;
+  EXPECT_EQ(sendEach({"[CreateGroup(A)]", "[CreateGroup(A", "not a command", "[AddItem(/bin/p,P)]"}),
+            QList<int>({1, 2}));
+  EXPECT_TRUE(QFile::exists(desktopmenu::ItemFile("A", "P")));
+  EXPECT_TRUE(readText(desktopmenu::GroupMenuFile("A")).contains("<Filename>tocsin-A-P.desktop</Filename>"));
+}
+
+// A group of another program, listed in the "Groups" reply, is opened: its item joins that menu through a
+// merged file of ours, and the other program's files stay as they were.
+TEST_F(ProgMan, AListedGroupOfAnotherProgramIsOpenedNotMadeAgain) {
+  MenuHome home;
+  TOCSIN_REQUIRE(havePyxdg(), "pyxdg (python3-xdg) for " DEBIAN_PYTHON);
+  const QString menu = home.config() + "/menus/applications-merged/user-acme-Games.menu";
+  const QString directory = home.data() + "/desktop-directories/acme-Games.directory";
+  const QString entry = home.data() + "/applications/acme-chess.desktop";
+  // As xdg-desktop-menu writes them for another program.
+  ASSERT_TRUE(writeText(menu,
+                        "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+                        "    \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
+                        "<Menu>\n  <Name>Applications</Name>\n  <Menu>\n    <Name>acme-Games</Name>\n"
+                        "    <Directory>acme-Games.directory</Directory>\n"
+                        "    <Include>\n      <Filename>acme-chess.desktop</Filename>\n    </Include>\n"
+                        "  </Menu>\n</Menu>\n"));
+  ASSERT_TRUE(writeText(directory, "[Desktop Entry]\nVersion=1.0\nType=Directory\nName=Games\n"));
+  ASSERT_TRUE(writeText(entry,
+                        "[Desktop Entry]\nVersion=1.0\nType=Application\nName=Chess\nExec=chess\n"
+                        "Icon=chess\n"));
+  const QByteArray menuBytes = readText(menu).toUtf8(), directoryBytes = readText(directory).toUtf8(),
+                   entryBytes = readText(entry).toUtf8();
+  ASSERT_EQ(groups(), QByteArray("Games") + '\0');
+
+  send({"[CreateGroup(Games)]", "[AddItem(/opt/t/Tocsin.exe,Tocsin)]"});
+  EXPECT_EQ(home.pyxdgMenu(),
+            "MENU\tGames\n"
+            "ITEM\tChess\tchess\tchess\n"
+            "ITEM\tTocsin\t\"/opt/t/Tocsin.exe\"\tapplication-x-executable\n");
+  EXPECT_EQ(groups(), QByteArray("Games") + '\0');
+  EXPECT_EQ(readText(menu).toUtf8(), menuBytes);
+  EXPECT_EQ(readText(directory).toUtf8(), directoryBytes);
+  EXPECT_EQ(readText(entry).toUtf8(), entryBytes);
+  EXPECT_FALSE(QFile::exists(desktopmenu::GroupDirectoryFile("Games")));  // no second "Games"
 }
 
 TEST_F(ProgMan, HostileNamesStayInsideTheMenuDirectories) {
@@ -216,7 +327,7 @@ TEST_F(ProgMan, HostileNamesStayInsideTheMenuDirectories) {
        {"[CreateGroup(" + specials + ")]", "[AddItem(/opt/a b/T.exe," + specials + ")]"},
        "MENU\t" + specials + "\nITEM\t" + specials + "\t\"/opt/a b/T.exe\"\tapplication-x-executable\n",
        3},
-      {"newline in a group name", {"[CreateGroup(a\nb)]", "[AddItem(/opt/x,x)]"}, "", 0, {0}},
+      {"newline in a group name", {"[CreateGroup(a\nb)]", "[AddItem(/opt/x,x)]"}, "", 0, {0, 1}},
       {"character 26 in a group name",
        {"[CreateGroup(a\x1A"
         "b)]"},
