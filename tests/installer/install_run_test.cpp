@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include "desktopmenu.h"
+#include "progman.h"
 #include "setup_fixture.h"
 #include "support.h"
 
@@ -186,6 +188,35 @@ TEST_F(SetupInstallRun, RefusedCommands) {
     EXPECT_EQ(p.DirName->text().endsWith('/'), c.dirEndsInSlash) << c.message;
     EXPECT_EQ(QDir(w.home.data() + "/tocsin").entryList(QDir::Files).size(), 3) << c.message;
     EXPECT_EQ(screenCursor(), Qt::ArrowCursor);
+  }
+}
+
+// The program-group server that setup starts: a group or item file that cannot be written fails the run
+// with the command's box, where a program manager that took the command and dropped it reported success.
+TEST_F(SetupInstallRun, AGroupOrItemThatCannotBeWrittenFails) {
+  struct Case {
+    const char* blocked;  // made a plain file
+    const char* message;
+  };
+  for (const Case& c : {Case{"/menus/applications-merged", "ERROR Could not create group!!"},
+                        Case{"/applications", "ERROR Could not create icon!!"}}) {
+    support::TempHome home;
+    const QString blocked =
+        (QString(c.blocked).startsWith("/menus") ? home.config() : home.data()) + c.blocked;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(blocked).path()));
+    QFile plain(blocked);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    dde::ClearRegistry();
+    RegisterProgManServer();
+    support::BoxRecorder b;
+    TInstallForm real;
+    real.SourceDir = world.media.path();
+    real.InstallButtonClick();
+    EXPECT_EQ(real.result(), 2) << c.message;
+    ASSERT_EQ(b.shown().size(), 1u);
+    EXPECT_EQ(b.shown()[0].text, c.message);
+    EXPECT_FALSE(QFile::exists(desktopmenu::ItemFile("Tocsin", "Tocsin"))) << c.message;
   }
 }
 
