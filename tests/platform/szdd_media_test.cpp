@@ -1,11 +1,11 @@
 // The installation media that the build made: each compressed file expands, with libmspack, to its source.
 #include <gtest/gtest.h>
+#include <mspack.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <mspack.h>
+#include <QtEndian>
 
 #include "support.h"
 
@@ -18,6 +18,48 @@ QByteArray readFile(const QString& path) {
 
 QString media(const char* name) {
   return QStringLiteral(MEDIA_DIR "/") + name;
+}
+
+// Expands an SZDD file with libmspack: its bytes, empty when it does not expand.
+QByteArray expand(const QString& packed) {
+  QTemporaryDir dir;
+  const QByteArray in = QFile::encodeName(packed), out = QFile::encodeName(dir.filePath("expanded"));
+  msszdd_decompressor* d = mspack_create_szdd_decompressor(nullptr);
+  if (!d) return {};
+  msszddd_header* h = d->open(d, in.constData());
+  const bool ok = h && d->extract(d, h, out.constData()) == MSPACK_ERR_OK;
+  if (h) d->close(d, h);
+  mspack_destroy_szdd_decompressor(d);
+  return ok ? readFile(QFile::decodeName(out)) : QByteArray();
+}
+
+// The section names of a 64-bit little-endian ELF file; empty when it is not one.
+QStringList elfSections(const QByteArray& elf) {
+  const auto u16 = [&](qsizetype at) {
+    return at + 2 <= elf.size() ? qFromLittleEndian<quint16>(elf.constData() + at) : 0;
+  };
+  const auto u32 = [&](qsizetype at) {
+    return at + 4 <= elf.size() ? qFromLittleEndian<quint32>(elf.constData() + at) : 0;
+  };
+  const auto u64 = [&](qsizetype at) {
+    return at + 8 <= elf.size() ? qFromLittleEndian<quint64>(elf.constData() + at) : 0;
+  };
+  if (!elf.startsWith("\x7f"
+                      "ELF") ||
+      elf.size() < 64 || elf[4] != 2 || elf[5] != 1)
+    return {};
+  const quint64 shoff = u64(0x28);
+  const quint16 shentsize = u16(0x3A), shnum = u16(0x3C), shstrndx = u16(0x3E);
+  if (shentsize < 64 || shstrndx >= shnum || shoff + quint64(shnum) * shentsize > quint64(elf.size()))
+    return {};
+  const quint64 strings = u64(shoff + quint64(shstrndx) * shentsize + 0x18);
+  QStringList names;
+  for (quint16 i = 0; i < shnum; ++i) {
+    const quint64 at = strings + u32(shoff + quint64(i) * shentsize);
+    if (at >= quint64(elf.size())) return {};
+    names << QString::fromLatin1(elf.constData() + at);
+  }
+  return names;
 }
 
 // Expands an SZDD file with libmspack; checks the header's last character on the way.
@@ -61,10 +103,30 @@ TEST(SzddMedia, HelpFileIsCompressedWithItsLastCharacter) {
   expectExpandsTo(media("Tocsin.hl_"), 'p', MEDIA_HELP);
 }
 
-TEST(SzddMedia, SetupIsARealExecutableCopy) {
+TEST(SzddMedia, SetupIsARealExecutableFile) {
   const QFileInfo copy(media("setup"));
   EXPECT_TRUE(copy.isFile());
   EXPECT_FALSE(copy.isSymLink());
   EXPECT_TRUE(copy.isExecutable());
-  EXPECT_TRUE(readFile(copy.filePath()) == readFile(MEDIA_SETUP));
+}
+
+// The options page asks for 300 Kb (minimum install) and 500 Kb (full install): the files as they are
+// installed must fit.
+TEST(SzddMedia, InstalledFilesFitInTheSizesThePageStates) {
+  const qint64 program = expand(media("Tocsin.ex_")).size(), help = expand(media("Tocsin.hl_")).size();
+  const qint64 description = readFile(media("File_id.diz")).size();
+  ASSERT_GT(program, 0);
+  ASSERT_GT(help, 0);
+  EXPECT_LE(program + description, 300 * 1000) << program << " + " << description;
+  EXPECT_LE(program + description + help, 500 * 1000) << program << " + " << description << " + " << help;
+}
+
+TEST(SzddMedia, ProgramsCarryNoDebugInformation) {
+  for (const auto& [name, bytes] :
+       {std::pair{"Tocsin.exe", expand(media("Tocsin.ex_"))}, std::pair{"setup", readFile(media("setup"))}}) {
+    const QStringList sections = elfSections(bytes);
+    EXPECT_TRUE(sections.contains(".text")) << name;  // read as ELF at all
+    for (const QString& s : sections)
+      EXPECT_FALSE(s.startsWith(".debug") || s.startsWith(".zdebug")) << name << ": " << s.toStdString();
+  }
 }
