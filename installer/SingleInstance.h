@@ -1,17 +1,27 @@
 #pragma once
-// The installer's single-instance test: a lock file in the user's runtime directory.
+// The installer's single-instance test: a lock file held while the installer runs.
 #include <QLockFile>
 #include <QString>
+#include <QStringList>
+#include <memory>
 
 class TInstanceLock {
  public:
-  // The lock file of the installer: "tocsin-setup.lock" in the runtime directory, or lockPath when given.
-  explicit TInstanceLock(const QString& lockPath = QString());
-  // True when no other running installer holds the lock; it is then held until this object goes.
-  // A lock left by an installer that no longer runs does not count.
+  // Tries the lock files in order, by default defaultPaths().
+  explicit TInstanceLock(const QStringList& lockPaths = defaultPaths());
+  // False only when another running installer holds the lock; a lock left by an installer that no longer
+  // runs does not count. A place where no lock file can be made (a missing or read-only directory) is passed
+  // over for the next; when none works the installer runs unguarded, since refusing to run at all would do
+  // more harm than a rare second instance. On true the lock, if any, is held until this object goes.
   bool tryLock();
-  static QString defaultPath();
+  // The lock file now held, or empty.
+  QString heldPath() const;
+
+  // "tocsin-setup.lock" in the runtime directory when there is one, then a per-user file in the temporary
+  // directory.
+  static QStringList defaultPaths();
 
  private:
-  QLockFile lock_;
+  QStringList paths_;
+  std::unique_ptr<QLockFile> lock_;
 };

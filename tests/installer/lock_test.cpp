@@ -1,8 +1,10 @@
 // The single-instance lock.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,12 +15,12 @@ TEST(SetupInstanceLock, HeldByARunningInstanceOnly) {
   QTemporaryDir dir;
   const QString path = dir.path() + "/setup.lock";
   {
-    TInstanceLock first(path);
+    TInstanceLock first({path});
     ASSERT_TRUE(first.tryLock());
-    TInstanceLock second(path);
+    TInstanceLock second({path});
     EXPECT_FALSE(second.tryLock());
   }
-  TInstanceLock afterFirstEnded(path);
+  TInstanceLock afterFirstEnded({path});
   EXPECT_TRUE(afterFirstEnded.tryLock());
 }
 
@@ -48,7 +50,39 @@ TEST(SetupInstanceLock, ALeftLockCountsOnlyWhileItsOwnerRuns) {
                QSysInfo::machineHostName().toUtf8() + "\n");
     left.setFileTime(QDateTime::currentDateTime().addSecs(-c.ageSeconds), QFileDevice::FileModificationTime);
     left.close();
-    TInstanceLock lock(path);
+    TInstanceLock lock({path});
     EXPECT_EQ(lock.tryLock(), c.free) << c.name;
   }
+}
+
+// A place where no lock can be made is passed over; with none left the installer runs unguarded.
+TEST(SetupInstanceLock, APlaceWithoutALockIsPassedOver) {
+  QTemporaryDir dir;
+  const QString missing = dir.path() + "/missing/setup.lock";  // the runtime directory is gone
+  QFile plain(dir.path() + "/plain");
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  const QString underFile = dir.path() + "/plain/setup.lock";
+  const QString usable = dir.path() + "/setup.lock";
+
+  TInstanceLock none({missing, underFile});
+  EXPECT_TRUE(none.tryLock());
+  EXPECT_EQ(none.heldPath(), "");
+
+  TInstanceLock first({missing, underFile, usable});
+  ASSERT_TRUE(first.tryLock());
+  EXPECT_EQ(first.heldPath(), usable);
+  TInstanceLock second({missing, usable});
+  EXPECT_FALSE(second.tryLock());  // the running one holds the next place
+}
+
+TEST(SetupInstanceLock, DefaultPlacesAreTheRuntimeDirectoryThenAPerUserTemporaryFile) {
+  const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", "/run/user/4242");
+  EXPECT_EQ(TInstanceLock::defaultPaths(),
+            QStringList({"/run/user/4242/tocsin-setup.lock",
+                         QDir::tempPath() + "/tocsin-setup-" + QString::number(geteuid()) + ".lock"}));
+  qunsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(TInstanceLock::defaultPaths().size(), 1);
+  saved.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", saved);
 }
