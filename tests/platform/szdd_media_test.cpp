@@ -11,11 +11,6 @@
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QString media(const char* name) {
   return QStringLiteral(MEDIA_DIR "/") + name;
 }
@@ -30,7 +25,7 @@ QByteArray expand(const QString& packed) {
   const bool ok = h && d->extract(d, h, out.constData()) == MSPACK_ERR_OK;
   if (h) d->close(d, h);
   mspack_destroy_szdd_decompressor(d);
-  return ok ? readFile(QFile::decodeName(out)) : QByteArray();
+  return ok ? support::readFile(QFile::decodeName(out)) : QByteArray();
 }
 
 // The section names of a 64-bit little-endian ELF file; empty when it is not one.
@@ -64,7 +59,7 @@ QStringList elfSections(const QByteArray& elf) {
 
 // Expands an SZDD file with libmspack; checks the header's last character on the way.
 void expectExpandsTo(const QString& packed, char lastChar, const QString& source) {
-  const QByteArray want = readFile(source);
+  const QByteArray want = support::readFile(source);
   ASSERT_FALSE(want.isEmpty()) << source.toStdString();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -78,14 +73,14 @@ void expectExpandsTo(const QString& packed, char lastChar, const QString& source
   EXPECT_EQ(d->extract(d, h, out.constData()), MSPACK_ERR_OK);
   d->close(d, h);
   mspack_destroy_szdd_decompressor(d);
-  EXPECT_TRUE(readFile(QFile::decodeName(out)) == want);
+  EXPECT_TRUE(support::readFile(QFile::decodeName(out)) == want);
 }
 
 }  // namespace
 
 TEST(SzddMedia, DescriptionFileIsShortPlainText) {
-  const QByteArray diz = readFile(media("File_id.diz"));
-  EXPECT_EQ(diz, readFile(TOCSIN_SOURCE_DIR "/resources/File_id.diz"));
+  const QByteArray diz = support::readFile(media("File_id.diz"));
+  EXPECT_EQ(diz, support::readFile(TOCSIN_SOURCE_DIR "/resources/File_id.diz"));
   ASSERT_FALSE(diz.isEmpty());
   const QList<QByteArray> lines = diz.trimmed().split('\n');
   EXPECT_LE(lines.size(), 10);
@@ -114,7 +109,7 @@ TEST(SzddMedia, SetupIsARealExecutableFile) {
 // installed must fit.
 TEST(SzddMedia, InstalledFilesFitInTheSizesThePageStates) {
   const qint64 program = expand(media("Tocsin.ex_")).size(), help = expand(media("Tocsin.hl_")).size();
-  const qint64 description = readFile(media("File_id.diz")).size();
+  const qint64 description = support::readFile(media("File_id.diz")).size();
   ASSERT_GT(program, 0);
   ASSERT_GT(help, 0);
   EXPECT_LE(program + description, 300 * 1000) << program << " + " << description;
@@ -122,8 +117,8 @@ TEST(SzddMedia, InstalledFilesFitInTheSizesThePageStates) {
 }
 
 TEST(SzddMedia, ProgramsCarryNoDebugInformation) {
-  for (const auto& [name, bytes] :
-       {std::pair{"Tocsin.exe", expand(media("Tocsin.ex_"))}, std::pair{"setup", readFile(media("setup"))}}) {
+  for (const auto& [name, bytes] : {std::pair{"Tocsin.exe", expand(media("Tocsin.ex_"))},
+                                    std::pair{"setup", support::readFile(media("setup"))}}) {
     const QStringList sections = elfSections(bytes);
     EXPECT_TRUE(sections.contains(".text")) << name;  // read as ELF at all
     for (const QString& s : sections)
