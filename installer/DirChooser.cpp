@@ -75,6 +75,7 @@ TDirChooser::TDirChooser(QWidget* parent) : QDialog(parent) {
   resize(400, 360);
 
   connect(DirTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { treeChanged(); });
+  connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& p) { directoryLoaded(p); });
   connect(OkButton, &QPushButton::clicked, this, [this] { OkClick(); });
   connect(CancelButton, &QPushButton::clicked, this, [this] { done(2); });
 }
@@ -83,13 +84,29 @@ void TDirChooser::setDirectory(const QString& dir) {
   const QString start = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
   QString existing = start;
   while (!QFileInfo(existing).isDir() && existing != "/") existing = QFileInfo(existing).absolutePath();
-  const QModelIndex index = proxy_->mapFromSource(model_->index(existing));
-  DirTree->setCurrentIndex(index);
-  DirTree->scrollTo(index);
-  DirTree->expand(index);
+  shown_ = existing;
+  showStart();
   PathEdit->setText(start);
   PathEdit->selectAll();
   PathEdit->setFocus();
+}
+
+void TDirChooser::showStart() {
+  const QModelIndex index = proxy_->mapFromSource(model_->index(shown_));
+  if (!index.isValid()) return;
+  settingStart_ = true;
+  DirTree->setCurrentIndex(index);
+  DirTree->scrollTo(index);  // also expands every level above it
+  DirTree->expand(index);
+  settingStart_ = false;
+}
+
+void TDirChooser::directoryLoaded(const QString& path) {
+  // The model reads directories in the background: rows that arrive above the start move it out of view,
+  // so it is shown again as each level on its way is read.
+  if (shown_.isEmpty()) return;
+  const QString dir = path.isEmpty() ? QStringLiteral("/") : path;
+  if (dir == "/" || shown_ == dir || shown_.startsWith(dir + "/")) showStart();
 }
 
 QString TDirChooser::treePath() const {
@@ -100,6 +117,8 @@ QString TDirChooser::treePath() const {
 }
 
 void TDirChooser::treeChanged() {
+  if (settingStart_) return;
+  shown_.clear();  // the user moved on: the tree stays where the user put it
   const QString path = treePath();
   if (!path.isEmpty()) PathEdit->setText(path);
 }
@@ -107,6 +126,8 @@ void TDirChooser::treeChanged() {
 QString TDirChooser::typedPath() const {
   QString typed = PathEdit->text().trimmed();
   if (typed.isEmpty()) return QString();
+  // "~" and "~/..." are the home directory, as in a shell.
+  if (typed == "~" || typed.startsWith("~/")) typed = QDir::homePath() + typed.mid(1);
   // A relative name is taken within the directory selected in the tree.
   if (QDir::isRelativePath(typed)) {
     const QString base = treePath();

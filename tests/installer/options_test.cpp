@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeView>
@@ -197,4 +198,49 @@ TEST_F(SetupChooser, ATypedNewDirectoryIsCreatedOnlyWhenTheUserAgrees) {
   EXPECT_TRUE(QFileInfo(fresh).isDir());
   EXPECT_EQ(page.DirName->text(), fresh);
   EXPECT_EQ(page.ChooserDir, fresh);
+}
+
+TEST_F(SetupChooser, ATildeMeansTheHomeDirectory) {
+  support::BoxRecorder boxes;
+  boxes.answer(QMessageBox::Yes);
+  page.show();
+  support::ModalDriver driver;
+  for (const char* typed : {"~/Tocsin", "~"}) {
+    driver.add(inChooser([&](TDirChooser* c) {
+      c->PathEdit->setText(typed);
+      click(c->OkButton);
+    }));
+    page.DirButtonClick();
+  }
+  EXPECT_TRUE(QFileInfo(world.home.path() + "/Tocsin").isDir());
+  EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/~"));
+  EXPECT_EQ(page.ChooserDir, world.home.path());
+  ASSERT_EQ(boxes.shown().size(), 1u);  // asked once, to create ~/Tocsin
+}
+
+// A second opening shows the last choice in the tree: selected, every level above it open, in view, also
+// when the tree reads its directories only after it has opened.
+TEST_F(SetupChooser, TheTreeOpensAtTheLastChoice) {
+  for (int i = 0; i < 60; ++i)
+    ASSERT_TRUE(QDir().mkpath(tmp.path() + QString("/a%1").arg(i, 2, 10, QChar('0'))));
+  const QString last = tmp.path() + "/zz/deeper";
+  ASSERT_TRUE(QDir().mkpath(last));
+  page.ChooserDir = last;
+  page.show();
+  bool selected = false, open = false, inView = false;
+  support::ModalDriver driver;
+  driver.add(inChooser([&](TDirChooser* c) {
+    const auto current = [c] { return c->DirTree->currentIndex(); };
+    TOCSIN_WAIT_UNTIL(current().data(QFileSystemModel::FilePathRole).toString() == last &&
+                      c->DirTree->viewport()->rect().contains(c->DirTree->visualRect(current())));
+    selected = c->DirTree->selectionModel()->isSelected(current());
+    open = c->DirTree->isExpanded(current().parent()) && c->DirTree->isExpanded(current().parent().parent());
+    inView = c->DirTree->viewport()->rect().contains(c->DirTree->visualRect(current()));
+    click(c->CancelButton);
+  }));
+  page.DirButtonClick();
+  EXPECT_TRUE(selected);
+  EXPECT_TRUE(open);
+  EXPECT_TRUE(inView);
+  EXPECT_EQ(startPath, last);
 }
