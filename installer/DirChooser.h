@@ -15,7 +15,9 @@ class TDirChooser : public QDialog {
   Q_OBJECT
  public:
   explicit TDirChooser(QWidget* parent = nullptr);
-  // The start directory, shown in the path and selected in the tree (its nearest existing parent).
+  // The start directory, shown in the path; its nearest existing directory is selected in the tree, with
+  // every level above it open, and scrolled into view once the tree has read it. "~" or a leading "~/" in
+  // the path typed means the home directory.
   void setDirectory(const QString& dir);
   // The chosen directory, absolute and without a final "/" (except "/" itself).
   QString directory() const { return chosen_; }
@@ -32,8 +34,12 @@ class TDirChooser : public QDialog {
   void treeChanged();
   QString typedPath() const;
   QString treePath() const;
+  void showStart();
+  void directoryLoaded(const QString& path);
 
   QFileSystemModel* model_;
   QAbstractProxyModel* proxy_;
   QString chosen_;
+  QString shown_;  // the start directory to show in the tree until the user picks another
+  bool settingStart_ = false;
 };
