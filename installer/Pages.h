@@ -18,15 +18,17 @@ QIcon SetupIcon();
 // the fixed client size, the icon and "MS Sans Serif" 11 as default font.
 void PreparePage(QDialog* page, bool closeButton);
 
-// A page of the sequence. Every activation runs FormActivate (the page stays on top and focuses its default
-// control). Esc either cancels the page (modal result 2, as closing it does) or does nothing; a page
-// without a close button also ignores close requests, so it ends only by its buttons.
+// A page of the sequence. Every showing places the page's frame centred on the screen. Every activation
+// runs FormActivate (the page stays on top and focuses its default control). Esc either cancels the page
+// (modal result 2, as closing it does) or does nothing; a page without a close button also ignores close
+// requests, so it ends only by its buttons.
 class TSetupPage : public QDialog {
  public:
   enum class Escape { Cancels, Ignored };
   enum class Closing { Cancels, Ignored };
   virtual void FormActivate() = 0;
   void reject() override;
+  void setVisible(bool visible) override;
 
  protected:
   TSetupPage(QWidget* parent, Escape escape, Closing closing);
@@ -35,6 +37,10 @@ class TSetupPage : public QDialog {
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  // Moves the page so that its frame is centred on the screen; false when the frame's size is not known.
+  bool placeCentred();
+
   Escape escape_;
   Closing closing_;
+  bool placing_ = false;  // shown, and the window manager has not yet reported the frame
 };

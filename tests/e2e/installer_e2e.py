@@ -8,6 +8,7 @@ prerequisite; under CI=true that fails instead).
 """
 import argparse
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -103,6 +104,30 @@ class Run:
         return [ast.literal_eval(line) for line in r.stdout.splitlines()]
 
 
+def frame_extents(window):
+    """(left, right, top, bottom) of the window manager's frame, or None before it has set them."""
+    m = re.search(r"=\s*(\d+), (\d+), (\d+), (\d+)", out("xprop", "-id", window, "_NET_FRAME_EXTENTS"))
+    return tuple(int(v) for v in m.groups()) if m else None
+
+
+def screen_size():
+    m = re.search(r"Width:\s+(\d+).*?Height:\s+(\d+)", out("xwininfo", "-root"), re.S)
+    return int(m.group(1)), int(m.group(2))
+
+
+def page(title, what):
+    """The page once it shows, checked centred on the screen: its frame within one pixel, from its first
+    moment on screen (no waiting for it to move there)."""
+    w = wait_window(title, PAGE)
+    left, right, top, bottom = wait_for("the frame of " + what, lambda: frame_extents(w), timeout=10)
+    g = geometry(w)
+    fx, fy, fw, fh = g.x - left, g.y - top, g.width + left + right, g.height + top + bottom
+    sw, sh = screen_size()
+    check(abs(fx - (sw - fw) / 2) <= 1 and abs(fy - (sh - fh) / 2) <= 1,
+          "%s: frame %dx%d at %d,%d is not centred on the %dx%d screen" % (what, fw, fh, fx, fy, sw, sh))
+    return w
+
+
 def same_bytes(a, b):
     with open(a, "rb") as fa, open(b, "rb") as fb:
         return fa.read() == fb.read()
@@ -128,13 +153,13 @@ def check_installed(run, target, full):
 
 def case_full(run):
     setup = run.start(os.path.join(run.args.media, "setup"))
-    w = wait_window("Welcome", PAGE)
+    w = page("Welcome", "the welcome page")
     run.shot("welcome", above=w)
     click(w, NEXT)
-    w = wait_window("Setup", PAGE)
+    w = page("Setup", "the options page")
     run.shot("options", above=w)
     click(w, NEXT)
-    w = wait_window("Exit Setup", PAGE)
+    w = page("Exit Setup", "the exit page")
     run.shot("exit-success", above=w)
     click(w, EXIT)
     run.finish(setup)
@@ -151,19 +176,19 @@ def case_minimum(run):
     deep = os.path.join(run.tmp, "installation-media-kept-in-a-rather-deep-folder", "of-a-shared-drive", "tocsin")
     shutil.copytree(run.args.media, deep)
     setup = run.start(os.path.join(deep, "setup"))
-    click(wait_window("Welcome", PAGE), NEXT)
-    w = wait_window("Setup", PAGE)
+    click(page("Welcome", "the welcome page"), NEXT)
+    w = page("Setup", "the options page")
     click(w, MINIMUM)
     run.shot("options-minimum", above=w)
     click(w, NEXT)
-    click(wait_window("Exit Setup", PAGE), EXIT)
+    click(page("Exit Setup", "the exit page"), EXIT)
     run.finish(setup)
     check_installed(run, run.target, full=False)
 
 
 def case_second_instance(run):
     first = run.start(os.path.join(run.args.media, "setup"))
-    welcome = wait_window("Welcome", PAGE)
+    welcome = page("Welcome", "the welcome page")
     second = run.start(os.path.join(run.args.media, "setup"))
     box = wait_window("Setup", pid=second.pid)
     run.shot("second-instance-box", above=box)
@@ -173,7 +198,7 @@ def case_second_instance(run):
     wait_for("the first installer's welcome page", lambda: find_window("Welcome", PAGE) == welcome, timeout=10)
     run.shot("first-untouched", above=welcome)
     click(welcome, CANCEL)
-    w = wait_window("Exit Setup", PAGE)
+    w = page("Exit Setup", "the exit page")
     run.shot("exit-failure", above=w)
     click(w, EXIT)
     run.finish(first)
@@ -186,8 +211,8 @@ def case_chooser_and_error(run):
     os.remove(os.path.join(media, "Tocsin.hl_"))
     chosen = os.path.join(run.home, "Programs", "Tocsin")
     setup = run.start(os.path.join(media, "setup"))
-    click(wait_window("Welcome", PAGE), NEXT)
-    options = wait_window("Setup", PAGE)
+    click(page("Welcome", "the welcome page"), NEXT)
+    options = page("Setup", "the options page")
     click(options, DIRECTORY)
     chooser = wait_window("Select Directory")
     run.shot("chooser", above=chooser)
@@ -203,12 +228,12 @@ def case_chooser_and_error(run):
     box = wait_window("Information")
     run.shot("error-box", above=box)
     key("Return", window=box)
-    w = wait_window("Exit Setup", PAGE)
+    w = page("Exit Setup", "the exit page")
     run.shot("exit-failure", above=w)
     click(w, EXIT_BACK)
-    options = wait_window("Setup", PAGE)
+    options = page("Setup", "the options page")
     click(options, CANCEL)
-    click(wait_window("Exit Setup", PAGE), EXIT)
+    click(page("Exit Setup", "the exit page"), EXIT)
     run.finish(setup)
     names = sorted(os.listdir(chosen))
     check(names == ["File_id.diz", "Tocsin.exe"], "the chosen directory holds %s" % names)
@@ -218,17 +243,17 @@ def case_close_during_pause(run):
     """A close request that reaches the backdrop during the pause before a page waits for that page, which
     blocks it: the installer goes on."""
     setup = run.start(os.path.join(run.args.media, "setup"))
-    welcome = wait_window("Welcome", PAGE)
+    welcome = page("Welcome", "the welcome page")
     backdrop = next(w for w in visible_windows("^Setup$", setup.pid) if geometry(w).width > PAGE[0])
     click(welcome, NEXT)
     wait_gone(welcome)  # the pause before the options page has begun
     send_close_request(backdrop)
-    options = wait_window("Setup", PAGE)
+    options = page("Setup", "the options page")
     check(setup.poll() is None, "the installer ended")
     check(backdrop in visible_windows("^Setup$", setup.pid), "the backdrop closed")
     run.shot("close-during-pause", above=options)
     click(options, CANCEL)
-    click(wait_window("Exit Setup", PAGE), EXIT)
+    click(page("Exit Setup", "the exit page"), EXIT)
     run.finish(setup)
 
 
