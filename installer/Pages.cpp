@@ -52,7 +52,9 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
 // (_NET_REQUEST_FRAME_EXTENTS). nullopt without X, or when the window manager does not answer in time.
 std::optional<QMargins> requestFrameExtents(QWidget* window) {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11) return std::nullopt;
+  // Other platforms may offer the interface without an X connection of their own (offscreen does).
+  if (!x11 || QGuiApplication::platformName() != QLatin1String("xcb") || !x11->connection())
+    return std::nullopt;
   xcb_connection_t* c = x11->connection();
   const auto win = xcb_window_t(window->winId());
   const xcb_atom_t extents = internAtom(c, "_NET_FRAME_EXTENTS");
