@@ -10,6 +10,8 @@ TWelcomeForm::TWelcomeForm(QWidget* parent) : TSetupPage(parent, Escape::Ignored
   setupUi(this);
   PreparePage(this, true);
   Label1->setFont(NativeFont("MS Sans Serif", 11, true));
+  // The one label of the page with auto size: its box fits its text in the bold font, descenders included.
+  Label1->adjustSize();
   connect(BackButton, &QPushButton::clicked, this, [this] { done(mrBack); });
   connect(NextButton, &QPushButton::clicked, this, [this] { done(mrNext); });
   connect(CancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });

@@ -16,8 +16,8 @@ import sys
 import tempfile
 import time
 
-from desktop import (Failure, check, click, find_window, geometry, key, out, require, send_close_request,
-                     type_text, visible_windows, wait_active, wait_for, wait_gone, wait_window)
+from desktop import (Failure, check, click, find_window, geometry, key, out, pixels, require, screenshot,
+                     send_close_request, type_text, visible_windows, wait_active, wait_for, wait_gone, wait_window)
 
 PAGE = (534, 335)
 # Button centres in page coordinates.
@@ -151,10 +151,22 @@ def check_installed(run, target, full):
     check(len(argv) == 1 and os.path.samefile(argv[0], exe), "the item runs %s, not %s" % (argv, exe))
 
 
+def check_first_line_whole(run, welcome):
+    """The welcome page's first line (a label at 205,27, 13 pixels high in the layout) shows its descenders:
+    dark text pixels in the rows just below those 13."""
+    path = os.path.join(run.tmp, "welcome.png")
+    screenshot(path)
+    g = geometry(welcome)
+    rows = pixels(path, g.x + 205, g.y + 27 + 13, 291, 4)
+    dark = sum(1 for i in range(0, len(rows), 3) if max(rows[i:i + 3]) < 100)
+    check(dark > 0, "the welcome page's first line is cut at the bottom (no descenders below its 13 pixels)")
+
+
 def case_full(run):
     setup = run.start(os.path.join(run.args.media, "setup"))
     w = page("Welcome", "the welcome page")
     run.shot("welcome", above=w)
+    check_first_line_whole(run, w)
     click(w, NEXT)
     w = page("Setup", "the options page")
     run.shot("options", above=w)
@@ -257,8 +269,44 @@ def case_close_during_pause(run):
     run.finish(setup)
 
 
+def case_keyboard(run):
+    """The options page by keyboard: Tab goes Next, Cancel, group box, Directory, the radio buttons (one
+    stop), Back; the arrow keys move the check; "~/Tocsin" in the chooser is the home directory's."""
+    setup = run.start(os.path.join(run.args.media, "setup"))
+    click(page("Welcome", "the welcome page"), NEXT)
+    options = page("Setup", "the options page")
+    key("Tab", "space", window=options)  # Cancel
+    exit_page = page("Exit Setup", "the exit page")
+    click(exit_page, EXIT_BACK)
+    options = page("Setup", "the options page")
+    key("Tab", "Tab", "ctrl+a", window=options)  # the group box
+    type_text("Keys", window=options)
+    key("Tab", "space", window=options)  # Directory
+    chooser = wait_window("Select Directory")
+    key("ctrl+a", window=chooser)
+    type_text("~/Tocsin", window=chooser)
+    key("Return", window=chooser)
+    key("Return", window=wait_window("Confirm"))  # Yes
+    wait_gone(chooser)
+    chosen = os.path.join(run.home, "Tocsin")
+    check(os.path.isdir(chosen), "~/Tocsin in the chooser did not make " + chosen)
+    # Activated again, the page has put the focus back on Next: Cancel, group box, Directory, radio buttons.
+    key("Tab", "Tab", "Tab", "Tab", "Down", window=options)  # Minimum Install checked
+    run.shot("keyboard-minimum", above=options)
+    key("Tab", "space", window=options)  # Back
+    click(page("Welcome", "the welcome page"), NEXT)
+    options = page("Setup", "the options page")
+    key("Return", window=options)  # the default button, Next, installs
+    click(page("Exit Setup", "the exit page"), EXIT)
+    run.finish(setup)
+    names = sorted(os.listdir(chosen))
+    check(names == ["File_id.diz", "Tocsin.exe"], "a minimum install into %s holds %s" % (chosen, names))
+    groups = sorted({g for g, _, _ in run.menu()})
+    check(groups == ["Keys"], "the menu groups are %s" % groups)
+
+
 CASES = {"full": case_full, "minimum": case_minimum, "second-instance": case_second_instance,
-         "chooser-and-error": case_chooser_and_error, "close-during-pause": case_close_during_pause}
+         "chooser-and-error": case_chooser_and_error, "close-during-pause": case_close_during_pause, "keyboard": case_keyboard}
 
 
 def main():

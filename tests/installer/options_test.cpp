@@ -244,3 +244,34 @@ TEST_F(SetupChooser, TheTreeOpensAtTheLastChoice) {
   EXPECT_TRUE(inView);
   EXPECT_EQ(startPath, last);
 }
+
+// Tab goes Next, Cancel, group box, Directory, the radio buttons (one stop, the checked one), Back, and
+// round again; the arrow keys move the check with the focus.
+TEST(SetupOptions, TabOrderAndArrowKeys) {
+  TSetupWorld world;
+  TInstallForm& page = *InstallForm;
+  page.show();
+  TOCSIN_WAIT_UNTIL(page.isActiveWindow());
+  page.InstallButton->setFocus();
+  QStringList order;
+  for (int i = 0; i < 7; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    order << QApplication::focusWidget()->objectName();
+  }
+  EXPECT_EQ(order.join(' ').toStdString(),
+            "ExitButton GroupsComboBox DirButton FullRadioButton BackButton InstallButton ExitButton");
+
+  page.FullRadioButton->setFocus();
+  QTest::keyClick(page.FullRadioButton, Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), page.MinRadioButton);
+  EXPECT_TRUE(page.MinRadioButton->isChecked());
+  EXPECT_FALSE(page.FullInstall);
+  EXPECT_EQ(page.RequiredEdit->text(), "300 Kb");
+  QTest::keyClick(page.MinRadioButton, Qt::Key_Backtab);  // the stop is now the checked Minimum Install
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), page.MinRadioButton);
+  QTest::keyClick(page.MinRadioButton, Qt::Key_Up);
+  EXPECT_TRUE(page.FullRadioButton->isChecked());
+  EXPECT_TRUE(page.FullInstall);
+  EXPECT_EQ(page.RequiredEdit->text(), "500 Kb");
+}

@@ -2,6 +2,7 @@
 // pause before each page.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -271,4 +272,14 @@ TEST(SetupPictures, SizesAndStandardColours) {
   }
   EXPECT_FALSE(world.setup->windowIcon().isNull());
   EXPECT_FALSE(InstallForm->DirButton->icon().isNull());
+}
+
+// The welcome page's first line sizes itself to its text: its descenders are not cut off.
+TEST(SetupWelcome, FirstLineFitsItsText) {
+  TSetupWorld world;
+  const QLabel* line = WelcomeForm->Label1;
+  const QFontMetrics metrics(line->font());
+  EXPECT_GE(line->height(), metrics.height());
+  EXPECT_GE(line->width(), metrics.horizontalAdvance(line->text()));
+  EXPECT_EQ(line->pos(), QPoint(205, 27));
 }
