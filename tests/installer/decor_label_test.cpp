@@ -15,6 +15,7 @@
 #include "Faces.h"
 #include "Trotate.h"
 #include "decor_recorder.h"
+#include "fakes.h"
 #include "support.h"
 
 namespace {
@@ -445,39 +446,28 @@ TEST(DecorLabel, OpaqueKeepsColourAndLetsParentColourFollowOnlyWhenTheyAgree) {
   }
 }
 
-class CountingLabel : public TRotateLabel {
- public:
-  using TRotateLabel::TRotateLabel;
-  int paints = 0;
-
- protected:
-  void paintEvent(QPaintEvent* e) override {
-    ++paints;
-    TRotateLabel::paintEvent(e);
-  }
-};
-
 TEST(DecorLabel, ChangesRepaintAndPaintingAsksForNoFurtherPaint) {
   QWidget parent;
   parent.resize(300, 120);
-  CountingLabel label(&parent);
+  TRotateLabel label(&parent);
+  support::PaintCounter counter(&label);
   label.setGeometry(10, 10, 200, 100);
   label.setCaption("Caption");
   label.setMyTransparent(false);
   parent.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
-  TOCSIN_WAIT_UNTIL(label.paints > 0);
+  TOCSIN_WAIT_UNTIL(counter.paints > 0);
   // A paint of the opaque label must not schedule another: after the event queue drains, the count stays.
-  const int settled = label.paints;
+  const int settled = counter.paints;
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
-  EXPECT_EQ(label.paints, settled);
+  EXPECT_EQ(counter.paints, settled);
   label.LabelStyle()->setAngle(45);
-  TOCSIN_WAIT_EQ(label.paints, settled + 1);
+  TOCSIN_WAIT_EQ(counter.paints, settled + 1);
   label.setCaption("Other");
-  TOCSIN_WAIT_EQ(label.paints, settled + 2);
+  TOCSIN_WAIT_EQ(counter.paints, settled + 2);
   label.setFontColor(clNavy);
-  TOCSIN_WAIT_EQ(label.paints, settled + 3);
+  TOCSIN_WAIT_EQ(counter.paints, settled + 3);
 }
 
 // ---- rendered
