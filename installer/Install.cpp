@@ -86,7 +86,6 @@ TInstallForm::TInstallForm(QWidget* parent) : QDialog(parent) {
   // The information fields are read-only rather than disabled, so they read in the normal text colour; the
   // target path, which can be longer than its field, shows whole in its hint.
   connect(DirName, &QLineEdit::textChanged, DirName, &QWidget::setToolTip);
-  a11y::setRole(GroupsComboBox, QAccessible::ComboBox);
 
   InstallButton->setDefault(true);
   connect(FullRadioButton, &QRadioButton::clicked, this, [this] { FullRadioButtonClick(); });

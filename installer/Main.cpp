@@ -33,6 +33,7 @@ TSetupForm::TSetupForm(QWidget* parent) : QWidget(parent), clock_(MonotonicClock
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setWindowIcon(SetupIcon());
+  a11y::setRole(this, QAccessible::Window);
   QPalette p = palette();
   p.setColor(QPalette::Window, Qt::black);
   setPalette(p);

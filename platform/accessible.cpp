@@ -55,3 +55,7 @@ void setDescription(QWidget* w, const QString& description) {
 }
 
 }  // namespace a11y
+
+NamedComboBox::NamedComboBox(QWidget* parent) : QComboBox(parent) {
+  a11y::setRole(this, QAccessible::ComboBox);
+}
