@@ -26,7 +26,7 @@ add_library(installer_forms STATIC
 # The form headers include their generated ui_*.h, so users of the library need uic's output too.
 target_include_directories(installer_forms PUBLIC ${CMAKE_CURRENT_LIST_DIR}
   ${CMAKE_CURRENT_BINARY_DIR}/installer_forms_autogen/include)
-target_link_libraries(installer_forms PUBLIC installer_decor installer_progman platform_szdd platform_base
+target_link_libraries(installer_forms PUBLIC installer_decor installer_progman platform_szdd platform_profile platform_base
   Qt6::Widgets)
 
 add_executable(setup ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
