@@ -122,7 +122,9 @@ TEST(AtomicFile, CallersOptionsAndRefusals) {
         case Kind::Link:
           writeBytes(file, old);
           ASSERT_EQ(chmod(QFile::encodeName(file).constData(), c.oldMode), 0);
-          if (c.kind == Kind::Link) ASSERT_TRUE(QFile::link("real.ini", target));
+          if (c.kind == Kind::Link) {
+            ASSERT_TRUE(QFile::link("real.ini", target));
+          }
           break;
         case Kind::UnderFile:
           writeBytes(dir.filePath("blocker"), "x");
@@ -165,7 +167,9 @@ TEST(AtomicFile, CallersOptionsAndRefusals) {
 
       EXPECT_EQ(r.error, c.error) << r.message.toStdString();
       EXPECT_EQ(r.ok(), r.message.isEmpty()) << r.message.toStdString();
-      if (c.error != 0 && c.error != EINVAL) EXPECT_EQ(r.message, QString::fromLocal8Bit(strerror(c.error)));
+      if (c.error != 0 && c.error != EINVAL) {
+        EXPECT_EQ(r.message, QString::fromLocal8Bit(strerror(c.error)));
+      }
       const bool isFile = c.kind != Kind::Device && c.kind != Kind::Pipe && c.kind != Kind::Directory &&
                           c.kind != Kind::UnderFile;
       if (isFile && c.error == 0) {
@@ -176,13 +180,19 @@ TEST(AtomicFile, CallersOptionsAndRefusals) {
         EXPECT_EQ(readBytes(file), old);
         EXPECT_EQ(modeOf(file) & 07777, c.oldMode);
       }
-      if (c.kind == Kind::Link) EXPECT_TRUE(QFileInfo(target).isSymLink());
-      if (c.kind == Kind::Device) EXPECT_TRUE(S_ISCHR(modeOf(target)));
+      if (c.kind == Kind::Link) {
+        EXPECT_TRUE(QFileInfo(target).isSymLink());
+      }
+      if (c.kind == Kind::Device) {
+        EXPECT_TRUE(S_ISCHR(modeOf(target)));
+      }
       if (c.kind == Kind::Pipe) {
         EXPECT_TRUE(S_ISFIFO(modeOf(target)));
         EXPECT_EQ(received, c.error == 0 ? fresh : QByteArray());
       }
-      if (c.kind == Kind::UnderFile) EXPECT_EQ(readBytes(dir.filePath("blocker")), "x");
+      if (c.kind == Kind::UnderFile) {
+        EXPECT_EQ(readBytes(dir.filePath("blocker")), "x");
+      }
 
       // Nothing but the target (and what stood there) is left: no temporary file, no directory made in vain.
       QStringList want = before;
@@ -374,9 +384,10 @@ void killWriters(bool named, int kills) {
       ++leftovers;
       ASSERT_TRUE(left.first().startsWith(".t.ini.") && left.first().size() == 13)
           << left.first().toStdString();
-      if (!named)
+      if (!named) {
         EXPECT_GE(atomicfile_test::versionOf(readBytes(dir.filePath(left.first()))), 0)
             << "kill " << i << ": an incomplete temporary file was named";
+      }
     }
     ASSERT_TRUE(atomicfile::replace(target, atomicfile_test::version(0)).ok());
     ASSERT_EQ(entries(dir.path()), QStringList{"t.ini"})
