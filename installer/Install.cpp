@@ -15,6 +15,7 @@
 #include "atomicfile.h"
 #include "messagebox.h"
 #include "szdd.h"
+#include "xdg.h"
 
 TInstallForm* InstallForm = nullptr;
 
@@ -31,10 +32,7 @@ constexpr CopyRow kMinRows[] = {{"Tocsin.ex_", "Tocsin.exe", 90}, {"File_id.diz"
 }  // namespace
 
 QString InitialTargetDir() {
-  QString data = qEnvironmentVariable("XDG_DATA_HOME");
-  // A relative XDG_DATA_HOME is invalid and ignored.
-  if (data.isEmpty() || QDir::isRelativePath(data)) data = QDir::homePath() + "/.local/share";
-  return QDir::cleanPath(data + "/tocsin");
+  return xdg::DataHome() + QStringLiteral("/tocsin");
 }
 
 qint32 ExpandCopy(const QString& source, const QString& target, bool executable) {

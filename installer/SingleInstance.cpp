@@ -1,12 +1,11 @@
 #include "SingleInstance.h"
 
 #include <QDir>
-#include <QStandardPaths>
+
+#include "xdg.h"
 
 QString TInstanceLock::defaultPath() {
-  QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (dir.isEmpty()) dir = QDir::tempPath();
-  return dir + "/tocsin-setup.lock";
+  return xdg::RuntimeDir().value_or(QDir::tempPath()) + "/tocsin-setup.lock";
 }
 
 TInstanceLock::TInstanceLock(const QString& lockPath) : lock_(lockPath.isEmpty() ? defaultPath() : lockPath) {

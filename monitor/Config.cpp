@@ -15,7 +15,9 @@
 #include "SpinEdit.h"
 #include "text.h"
 #include "ui_Setupfrm.h"
+#include "fonts.h"
 #include "window.h"
+#include "messagebox.h"
 
 TSetupfrm* Setupfrm = nullptr;
 
@@ -131,4 +133,9 @@ void TSetupfrm::AboutButtonClick() {
 void TSetupfrm::HelpButtonClick() {
   SetHelpFile(QStringLiteral("Tocsin.hlp"));
   ShowHelpContents(this);
+}
+
+void ShowUnableToWrite(QWidget* parent) {
+  msgbox::show(parent, QStringLiteral("Unable to write to %1.").arg(IniPath()), QStringLiteral("Tocsin"),
+               msgbox::Icon::Critical);
 }

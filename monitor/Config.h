@@ -58,3 +58,6 @@ class TSetupfrm : public QDialog {
 };
 
 extern TSetupfrm* Setupfrm;  // set by its constructor
+
+// The failure box of Save: "Unable to write to <IniPath()>.", stop icon, caption "Tocsin".
+void ShowUnableToWrite(QWidget* parent);

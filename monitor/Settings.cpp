@@ -7,9 +7,9 @@
 #include <QFileInfo>
 #include <cerrno>
 
-#include "messagebox.h"
 #include "profile.h"
 #include "text.h"
+#include "xdg.h"
 
 TMonitorSettings MonitorSettings;
 
@@ -25,9 +25,7 @@ const QString KeyLocation = QStringLiteral("Screen Location");
 const QString KeyFrequency = QStringLiteral("Frequency");
 
 QString configDir() {
-  const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-  if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return xdg;
-  return QDir::homePath() + QStringLiteral("/.config");
+  return xdg::ConfigHome();
 }
 
 // Creates dir and its missing parents with mode 0700 (less nothing: the settings are the user's alone).
@@ -90,7 +88,3 @@ bool WriteSettings(const QString& address, const QString& name, qint16 corner, q
          WriteProfileString(ini, Section, KeyFrequency, QString::number(interval));
 }
 
-void ShowUnableToWrite(QWidget* parent) {
-  msgbox::show(parent, QStringLiteral("Unable to write to %1.").arg(IniPath()), QStringLiteral("Tocsin"),
-               msgbox::Icon::Critical);
-}

@@ -6,8 +6,6 @@
 // create the file or its directory; the writer creates the directory (mode 0700) when it is missing.
 #include <QString>
 
-class QWidget;
-
 // The monitor's working settings, one instance for the program's lifetime.
 struct TMonitorSettings {
   QString ServerAddress;      // address text handed to the probe, at most 255 characters
@@ -51,6 +49,3 @@ qint16 ClampFrequency(qint32 v);
 qint16 ClampScreenLocation(qint32 v);
 // Save's rule for the address field: an empty text or a single space becomes BlankAddress.
 QString ApplyBlankAddressRule(const QString& address);
-
-// The failure box of Save: "Unable to write to <IniPath()>.", stop icon, caption "Tocsin".
-void ShowUnableToWrite(QWidget* parent);

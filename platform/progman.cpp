@@ -12,6 +12,7 @@
 #include "atomicfile.h"
 #include "dde.h"
 #include "text.h"
+#include "xdg.h"
 
 namespace progman {
 
@@ -25,25 +26,11 @@ constexpr int kSafeMax = 80;          // keeps "tocsin-G-T.desktop" far below th
 constexpr int kHashHex = 16;          // 64 bits of SHA-256
 constexpr qint64 kReadMax = 1 << 20;  // larger menu or directory files are not read
 
-QString xdgDir(const char* var, const QString& fallback) {
-  const QString v = qEnvironmentVariable(var);
-  if (!v.isEmpty() && QDir::isAbsolutePath(v)) return QDir::cleanPath(v);
-  return QDir::homePath() + fallback;
-}
 QString dataHome() {
-  return xdgDir("XDG_DATA_HOME", QStringLiteral("/.local/share"));
+  return xdg::DataHome();
 }
 QString configHome() {
-  return xdgDir("XDG_CONFIG_HOME", QStringLiteral("/.config"));
-}
-
-QStringList dataDirs() {
-  QStringList dirs{dataHome()};
-  QString v = qEnvironmentVariable("XDG_DATA_DIRS");
-  if (v.isEmpty()) v = QStringLiteral("/usr/local/share:/usr/share");
-  for (const QString& d : v.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-    if (QDir::isAbsolutePath(d)) dirs << QDir::cleanPath(d);
-  return dirs;
+  return xdg::ConfigHome();
 }
 
 // Replaces path atomically, making its directory when it is missing.
@@ -173,7 +160,7 @@ QString readEntryName(const QString& path) {
 
 QString directoryName(const QString& id) {
   if (id.isEmpty() || id.startsWith(QLatin1Char('/')) || id.split(QLatin1Char('/')).contains("..")) return {};
-  for (const QString& d : dataDirs()) {
+  for (const QString& d : xdg::DataDirs()) {
     const QString p = d + "/desktop-directories/" + id;
     if (QFileInfo::exists(p)) return readEntryName(p);
   }

@@ -6,18 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support.h"
+
 namespace {
-
-QByteArray readBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-  ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 QStringList entries(const QString& dir) {
   return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -75,8 +66,8 @@ const ReadCase kReadCases[] = {
 TEST(ProfileRead, WindowsRulesOnLfAndCrlfFiles) {
   QTemporaryDir dir;
   const QString lf = dir.filePath("lf.ini"), crlf = dir.filePath("crlf.ini");
-  writeBytes(lf, kReadFixture);
-  writeBytes(crlf, QByteArray(kReadFixture).replace("\n", "\r\n"));
+  ASSERT_TRUE(support::writeFile(lf, kReadFixture));
+  ASSERT_TRUE(support::writeFile(crlf, QByteArray(kReadFixture).replace("\n", "\r\n")));
   for (const QString& file : {lf, crlf}) {
     for (const auto& c : kReadCases) {
       const QString got = ReadProfileString(file, c.section, c.key, "<default>");
@@ -90,11 +81,11 @@ TEST(ProfileRead, EachValueDecodedOnItsOwn) {
   QTemporaryDir dir;
   const QString file = dir.filePath("mixed.ini");
   // A byte order mark, a value in Windows-1252 beside values in UTF-8, and a key name in Windows-1252.
-  writeBytes(file,
-             "\xEF\xBB\xBF[Tocsin]\n"
-             "Old=\xBDNO ADDRESS\xBD\n"
-             "New=\xC2\xBDNO ADDRESS\xC2\xBD\n"
-             "Caf\xE9=\xE2\x82\xAC 5\n");
+  support::writeFile(file,
+                     "\xEF\xBB\xBF[Tocsin]\n"
+                     "Old=\xBDNO ADDRESS\xBD\n"
+                     "New=\xC2\xBDNO ADDRESS\xC2\xBD\n"
+                     "Caf\xE9=\xE2\x82\xAC 5\n");
   EXPECT_EQ(ReadProfileString(file, "Tocsin", "Old", ""), QStringLiteral("\u00BDNO ADDRESS\u00BD"));
   EXPECT_EQ(ReadProfileString(file, "Tocsin", "New", ""), QStringLiteral("\u00BDNO ADDRESS\u00BD"));
   EXPECT_EQ(ReadProfileString(file, "tocsin", QStringLiteral("CAF\u00C9"), ""), QStringLiteral("\u20AC 5"));
@@ -152,7 +143,7 @@ TEST(ProfileInt, ParsesHexDecimalAndRejectsTheRest) {
 TEST(ProfileInt, ReadsTrimmedValuesAndFallsBackToTheDefault) {
   QTemporaryDir dir;
   const QString file = dir.filePath("int.ini");
-  writeBytes(file, "[S]\nA= 0x3C \nB=abc\nC=\nD=\"12\"\n");
+  ASSERT_TRUE(support::writeFile(file, "[S]\nA= 0x3C \nB=abc\nC=\nD=\"12\"\n"));
   EXPECT_EQ(ReadProfileInt(file, "S", "A", 1), 60);
   EXPECT_EQ(ReadProfileInt(file, "S", "B", 1), 1);
   EXPECT_EQ(ReadProfileInt(file, "S", "C", 1), 1);
@@ -201,9 +192,9 @@ TEST(ProfileWrite, ReplacesInPlaceOrAppendsKeepingEveryOtherByte) {
   for (const auto& c : kWriteCases) {
     QTemporaryDir dir;
     const QString file = dir.filePath("w.ini");
-    if (c.before) writeBytes(file, c.before);
+    if (c.before) support::writeFile(file, c.before);
     EXPECT_TRUE(WriteProfileString(file, c.section, c.key, QString::fromUtf8(c.value))) << c.name;
-    EXPECT_EQ(readBytes(file), QByteArray(c.after)) << c.name;
+    EXPECT_EQ(support::readFile(file), QByteArray(c.after)) << c.name;
     EXPECT_EQ(ReadProfileString(file, c.section, c.key, "<default>"), QString::fromUtf8(c.value)) << c.name;
     EXPECT_EQ(entries(dir.path()), QStringList{"w.ini"}) << c.name << ": a temporary file was left";
   }
@@ -212,7 +203,7 @@ TEST(ProfileWrite, ReplacesInPlaceOrAppendsKeepingEveryOtherByte) {
 TEST(ProfileWrite, OldAndNewValuesBothReadRightAfterAWrite) {
   QTemporaryDir dir;
   const QString file = dir.filePath("legacy.ini");
-  writeBytes(file, "[Tocsin]\nServer Name=Caf\xE9\nNote=\xBD\n");
+  ASSERT_TRUE(support::writeFile(file, "[Tocsin]\nServer Name=Caf\xE9\nNote=\xBD\n"));
   ASSERT_TRUE(WriteProfileString(file, "Tocsin", "Server Name", QStringLiteral("Caf\u00E9 \u20AC")));
   EXPECT_EQ(ReadProfileString(file, "Tocsin", "Server Name", ""), QStringLiteral("Caf\u00E9 \u20AC"));
   EXPECT_EQ(ReadProfileString(file, "Tocsin", "Note", ""), QStringLiteral("\u00BD"));
@@ -224,14 +215,14 @@ TEST(ProfileWrite, RefusedWritesLeaveTheOldFile) {
 
   // A name or value that would break the line structure.
   const QString rw = dir.filePath("rw.ini");
-  writeBytes(rw, old);
+  ASSERT_TRUE(support::writeFile(rw, old));
   EXPECT_FALSE(WriteProfileString(rw, "S", "K", "a\n[Injected]\nK=b"));
   EXPECT_FALSE(WriteProfileString(rw, "S", "K", "a\rb"));
   EXPECT_FALSE(WriteProfileString(rw, "S]x", "K", "v"));
   EXPECT_FALSE(WriteProfileString(rw, "S", "K=1", "v"));
   EXPECT_FALSE(WriteProfileString(rw, "S", "  ", "v"));
   EXPECT_FALSE(WriteProfileString(rw, "S", ";K", "v"));
-  EXPECT_EQ(readBytes(rw), old);
+  EXPECT_EQ(support::readFile(rw), old);
   EXPECT_EQ(entries(dir.path()), QStringList{"rw.ini"});
 }
 

@@ -1,5 +1,6 @@
 // The installation media that the build made: each compressed file expands, with libmspack, to its source.
 #include <gtest/gtest.h>
+#include <mspack.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -7,28 +8,15 @@
 
 #include "support.h"
 
-#ifdef TOCSIN_HAVE_MSPACK
-#include <mspack.h>
-#endif
-
 namespace {
-
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QString media(const char* name) {
   return QStringLiteral(MEDIA_DIR "/") + name;
 }
 
 // Expands an SZDD file with libmspack; checks the header's last character on the way.
-[[maybe_unused]] void expectExpandsTo(const QString& packed, char lastChar, const QString& source) {
-#ifndef TOCSIN_HAVE_MSPACK
-  (void)packed, (void)lastChar, (void)source;
-  TOCSIN_REQUIRE(false, "libmspack (Debian package libmspack-dev)");
-#else
-  const QByteArray want = readFile(source);
+void expectExpandsTo(const QString& packed, char lastChar, const QString& source) {
+  const QByteArray want = support::readFile(source);
   ASSERT_FALSE(want.isEmpty()) << source.toStdString();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -42,15 +30,14 @@ QString media(const char* name) {
   EXPECT_EQ(d->extract(d, h, out.constData()), MSPACK_ERR_OK);
   d->close(d, h);
   mspack_destroy_szdd_decompressor(d);
-  EXPECT_TRUE(readFile(QFile::decodeName(out)) == want);
-#endif
+  EXPECT_TRUE(support::readFile(QFile::decodeName(out)) == want);
 }
 
 }  // namespace
 
 TEST(SzddMedia, DescriptionFileIsShortPlainText) {
-  const QByteArray diz = readFile(media("File_id.diz"));
-  EXPECT_EQ(diz, readFile(TOCSIN_SOURCE_DIR "/resources/File_id.diz"));
+  const QByteArray diz = support::readFile(media("File_id.diz"));
+  EXPECT_EQ(diz, support::readFile(TOCSIN_SOURCE_DIR "/resources/File_id.diz"));
   ASSERT_FALSE(diz.isEmpty());
   const QList<QByteArray> lines = diz.trimmed().split('\n');
   EXPECT_LE(lines.size(), 10);
@@ -60,24 +47,18 @@ TEST(SzddMedia, DescriptionFileIsShortPlainText) {
   }
 }
 
-#ifdef MEDIA_TOCSIN
 TEST(SzddMedia, ProgramIsCompressedWithItsLastCharacter) {
   expectExpandsTo(media("Tocsin.ex_"), 'e', MEDIA_TOCSIN);
 }
-#endif
 
-#ifdef MEDIA_HELP
 TEST(SzddMedia, HelpFileIsCompressedWithItsLastCharacter) {
   expectExpandsTo(media("Tocsin.hl_"), 'p', MEDIA_HELP);
 }
-#endif
 
-#ifdef MEDIA_SETUP
 TEST(SzddMedia, SetupIsARealExecutableCopy) {
   const QFileInfo copy(media("setup"));
   EXPECT_TRUE(copy.isFile());
   EXPECT_FALSE(copy.isSymLink());
   EXPECT_TRUE(copy.isExecutable());
-  EXPECT_TRUE(readFile(copy.filePath()) == readFile(MEDIA_SETUP));
+  EXPECT_TRUE(support::readFile(copy.filePath()) == support::readFile(MEDIA_SETUP));
 }
-#endif
