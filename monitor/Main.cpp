@@ -19,6 +19,7 @@
 #include "accessible.h"
 #include "text.h"
 #include "ui_PingForm.h"
+#include "fonts.h"
 #include "window.h"
 
 TPingForm* PingForm = nullptr;

@@ -4,8 +4,8 @@
 #include <exception>
 
 #include "accessible.h"
+#include "fonts.h"
 #include "messagebox.h"
-#include "window.h"
 
 namespace {
 class PlainButtonsStyle : public QProxyStyle {

@@ -14,8 +14,8 @@
 #include "Panel.h"
 #include "SpinEdit.h"
 #include "application.h"
+#include "fonts.h"
 #include "forms_support.h"
-#include "window.h"
 
 namespace {
 
