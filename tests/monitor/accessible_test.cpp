@@ -136,6 +136,7 @@ TEST(Boxes, TheWindowsFaceAndNoButtonIcons) {
 // The help opens beside the dialog it was called from, wholly on the screen.
 TEST_F(Forms, HelpOpensBesideTheWindowItWasCalledFromAndOnTheScreen) {
   create();
+  SetHelpFile("Tocsin.hlp");
   const QRect room = setup->screen()->availableGeometry();
   struct Case {
     const char* where;
