@@ -50,7 +50,7 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
 
 // The frame that an X window manager will put around window, asked for before the window is mapped
 // (_NET_REQUEST_FRAME_EXTENTS). nullopt without X, or when the window manager does not answer in time.
-std::optional<QMargins> requestFrameExtents(QWidget* window) {
+std::optional<QMargins> requestFrameExtents(QWindow* window) {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   // Other platforms may offer the interface without an X connection of their own (offscreen does).
   if (!x11 || QGuiApplication::platformName() != QLatin1String("xcb") || !x11->connection())
@@ -97,7 +97,12 @@ void TSetupPage::setVisible(bool visible) {
 
 bool TSetupPage::placeCentred() {
   QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-  if (frame.isNull()) frame = requestFrameExtents(this).value_or(QMargins());
+  if (frame.isNull()) {
+    // create() rather than winId(), which would also mark the page a native widget: its pictures then lose
+    // their accessible names.
+    create();
+    if (windowHandle()) frame = requestFrameExtents(windowHandle()).value_or(QMargins());
+  }
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   const QSize outer = size().grownBy(frame);
   // Placed by its client area: where the frame goes is then the window manager's, which knows its size.

@@ -290,7 +290,11 @@ def case_keyboard(run):
     wait_gone(chooser)
     chosen = os.path.join(run.home, "Tocsin")
     check(os.path.isdir(chosen), "~/Tocsin in the chooser did not make " + chosen)
-    # Activated again, the page has put the focus back on Next: Cancel, group box, Directory, radio buttons.
+    # The window manager does not always hand the focus back after the chooser (focus stealing prevention
+    # on a loaded machine): a click on the side picture activates the page, which puts the focus on Next.
+    click(options, (80, 140))
+    wait_active(options)
+    # From Next: Cancel, group box, Directory, the radio buttons.
     key("Tab", "Tab", "Tab", "Tab", "Down", window=options)  # Minimum Install checked
     run.shot("keyboard-minimum", above=options)
     key("Tab", "space", window=options)  # Back
