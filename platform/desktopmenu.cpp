@@ -101,8 +101,7 @@ class Undo {
         QFile::remove(it->path);
         continue;
       }
-      QFile f(it->path);
-      if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(it->bytes);
+      atomicfile::replace(it->path, it->bytes);
     }
   }
   bool write(const QString& path, const QString& content) {
