@@ -37,7 +37,8 @@ QString DirectoryDir();    // $XDG_DATA_HOME/desktop-directories
 QString ApplicationDir();  // $XDG_DATA_HOME/applications
 QString MergedMenuDir();   // $XDG_CONFIG_HOME/menus/applications-merged
 
-// The files of one of our groups and of one of its items (absolute paths; they need not exist).
+// Our files of a group and of one of its items (absolute paths; they need not exist). For another
+// program's group only the menu and item files are ours.
 QString GroupDirectoryFile(const QString& group);
 QString GroupMenuFile(const QString& group);
 QString ItemFile(const QString& group, const QString& title);
@@ -46,12 +47,17 @@ QString ItemFile(const QString& group, const QString& title);
 QStringList GroupItems(const QString& group);
 
 // Makes the group's directory and menu files where they are missing; an existing file is kept as it is.
-// False when the group is not Acceptable() or a file could not be written.
+// A group that another program's merged menu shows under this name (and that is not ours) is opened
+// instead: our menu file names that program's submenu and directory file, so that the desktop shows one
+// menu with the items of both, and no directory file of ours is written. Another program's files are
+// never written. False when the group is not Acceptable() or a file could not be written; the files this
+// call made are then removed again.
 bool CreateGroup(const QString& group);
 
-// Adds an item that runs commandLine to the group (made first where it is missing), replacing an item of
-// the same title, and rewrites the group's menu to include all its items. False when a value is not
-// Acceptable() or a file could not be written; files written before the failure stay.
+// Adds an item that runs commandLine to the group (made or opened first, as CreateGroup does), replacing
+// an item of the same title, and rewrites our menu file of the group to include all its items. False when
+// a value is not Acceptable() or a file could not be written; every file is then as it was before the
+// call (new files removed, replaced ones given their old bytes back).
 bool AddItem(const QString& group, const QString& commandLine, const QString& title);
 
 // The names of the groups in the user's merged menus: menu files in name order, submenus in file order,
