@@ -177,24 +177,26 @@ TEST_F(Forms, CheckShowsIndifferentFaceDuringTheProbeAndRestartsTheTimerAfterIt)
   }
 }
 
-TEST_F(Forms, NextCheckComesOneIntervalAfterThePreviousEnded) {
+TEST_F(Forms, NextCheckComesOneIntervalAfterThePreviousEndedNeverEarlier) {
   writeIni("[Tocsin]\nServer Address=192.0.2.1\nServer Name=x\n");
   create();
   QElapsedTimer clock;
   clock.start();
-  std::vector<std::pair<qint64, qint64>> checks;  // start and end of each probe
+  std::vector<std::pair<qint64, qint64>> checks;  // start and end of each probe, in nanoseconds
   duringProbe = [&] {
-    const qint64 begin = clock.elapsed();
+    const qint64 begin = clock.nsecsElapsed();
     QTest::qWait(150);
-    checks.push_back({begin, clock.elapsed()});
+    checks.push_back({begin, clock.nsecsElapsed()});
   };
+  EXPECT_EQ(ping->Timer1.timerType(), Qt::PreciseTimer);
   ping->Timer1.setInterval(100);  // shorter than a check
   ping->Timer1.start();
-  TOCSIN_ASSERT_WAIT_UNTIL(checks.size() >= 3);
+  TOCSIN_ASSERT_WAIT_UNTIL(checks.size() >= 6);
   ping->Timer1.stop();
   for (size_t i = 1; i < checks.size(); ++i) {
-    EXPECT_GE(checks[i].first - checks[i - 1].second, 90);  // coarse timers may fire up to 5% early
-    EXPECT_GE(checks[i].first - checks[i - 1].first, 240);
+    // A coarse timer fires up to 5 percent early; the gap must be the whole interval.
+    EXPECT_GE(checks[i].first - checks[i - 1].second, 100'000'000) << "check " << i;
+    EXPECT_GE(checks[i].first - checks[i - 1].first, 250'000'000) << "check " << i;
   }
 }
 
