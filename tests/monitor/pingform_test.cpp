@@ -86,6 +86,42 @@ TEST_F(Forms, FitToNameGivesTenPixelsACharacterPlusFifty) {
   }
 }
 
+// A window wider than the screen would put the face off it: the window is the screen's width, in each
+// corner, and the name is cut with an ellipsis; a name that just fits keeps the usual geometry.
+TEST_F(Forms, ANameWiderThanTheScreenGivesAWindowAsWideAsTheScreenInEachCorner) {
+  create();
+  ping->show();
+  const QRect screen = ping->screen()->geometry();
+  if (qEnvironmentVariableIsSet("TOCSIN_SCREEN_WIDTH"))
+    ASSERT_EQ(screen.width(), qEnvironmentVariableIntValue("TOCSIN_SCREEN_WIDTH"));
+  const int fits = (screen.width() - 50) / 10;
+  struct Case {
+    QString name;
+    int window;
+    bool cut;
+  };
+  const Case cases[] = {
+      {QString(fits, 'n'), 10 * fits + 50, false},
+      {QString(fits + 1, 'n'), screen.width(), true},
+      {QString(255, 'n'), screen.width(), true},
+  };
+  for (const Case& c : cases) {
+    ping->ServerName->setCaption(c.name);
+    ping->FitToName();
+    EXPECT_EQ(ping->width(), c.window) << c.name.size();
+    EXPECT_EQ(ping->ServerName->width(), c.window - 50) << c.name.size();
+    EXPECT_EQ(ping->ServerName->ElideCaption(), c.cut) << c.name.size();
+    EXPECT_EQ(ping->ServerName->Caption(), c.name);  // the whole name stays the label's text
+    for (qint16 corner : {1, 2, 3, 4}) {
+      MonitorSettings.ScreenLocation = corner;
+      ping->PlaceInCorner();
+      const QRect face(ping->ServerSmiley->mapToGlobal(QPoint(0, 0)), ping->ServerSmiley->size());
+      EXPECT_TRUE(screen.contains(ping->geometry())) << c.name.size() << " in corner " << corner;
+      EXPECT_TRUE(screen.contains(face)) << c.name.size() << " in corner " << corner;
+    }
+  }
+}
+
 TEST_F(Forms, StartUpFitsTheStoredNameAndSetsTheIntervalInSeconds) {
   struct Case {
     QByteArray frequency;
