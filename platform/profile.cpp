@@ -7,9 +7,9 @@
 #include <QFile>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
+#include "atomicfile.h"
 #include "text.h"
 
 namespace profile {
@@ -271,64 +271,6 @@ bool storable(const QString& section, const QString& key, const QString& value) 
   return !k.startsWith(QLatin1Char(';')) && !k.startsWith(QLatin1Char('['));
 }
 
-WriteResult replaceFile(const QString& path, QByteArrayView bytes) {
-  const auto fail = [](int error) { return WriteResult{error, errnoText(error)}; };
-  QByteArray target = QFile::encodeName(path);
-  struct stat st;
-  // A link stays a link: the file it names is replaced.
-  if (lstat(target.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char* real = realpath(target.constData(), nullptr);
-    if (!real) return fail(errno);
-    target = real;
-    free(real);
-  }
-  const bool exists = stat(target.constData(), &st) == 0;
-  if (!exists && errno != ENOENT) return fail(errno);
-  if (exists) {
-    if (S_ISDIR(st.st_mode)) return fail(EISDIR);
-    if (!S_ISREG(st.st_mode)) return {EINVAL, QStringLiteral("Not a regular file")};
-    // Root may write anything, and a rename needs no write permission on the file: check the bits.
-    if ((st.st_mode & 0222) == 0 || access(target.constData(), W_OK) != 0) return fail(EACCES);
-  }
-  const qsizetype slash = target.lastIndexOf('/');
-  const QByteArray dir = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.first(slash);
-  const QByteArray base = slash < 0 ? target : target.sliced(slash + 1);
-  QByteArray temp = dir + "/." + base + ".XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return fail(errno);
-  int error = 0;
-  mode_t mode;
-  if (exists) {
-    mode = st.st_mode & 07777;
-    if (geteuid() == 0 && fchown(fd, st.st_uid, st.st_gid) != 0) error = errno;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (!error && fchmod(fd, mode) != 0) error = errno;
-  const char* p = bytes.data();
-  qsizetype left = bytes.size();
-  while (!error && left > 0) {
-    const ssize_t n = write(fd, p, size_t(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
-    p += n;
-    left -= n;
-  }
-  if (!error && fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && !error) error = errno;
-  if (!error && rename(temp.constData(), target.constData()) != 0) error = errno;
-  if (error) {
-    unlink(temp.constData());
-    return fail(error);
-  }
-  return {};
-}
-
 bool hasControlCharacter(const QString& s) {
   for (QChar c : s)
     if (c.category() == QChar::Other_Control) return true;
@@ -403,7 +345,7 @@ bool WriteProfileString(const QString& file, const QString& section, const QStri
   if (!profile::storable(section, key, value)) return false;
   const auto bytes = readAll(file);
   if (!bytes) return false;  // never replace a file whose contents could not be kept
-  return profile::replaceFile(file, profile::withValue(*bytes, section, key, value)).ok();
+  return atomicfile::replace(file, profile::withValue(*bytes, section, key, value)).ok();
 }
 
 std::vector<std::optional<QByteArray>> ReadProfileValues(const QString& file, const QString& section,
@@ -425,5 +367,5 @@ profile::WriteResult WriteProfileStrings(const QString& file, const QString& sec
   auto bytes = readAll(file, &why);
   if (!bytes) return why;  // never replace a file whose contents could not be kept
   for (const auto& [key, value] : entries) bytes = profile::withValue(*bytes, section, key, value);
-  return profile::replaceFile(file, *bytes);
+  return atomicfile::replace(file, *bytes);
 }

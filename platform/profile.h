@@ -11,9 +11,8 @@
 //
 // Writing: the key's value is replaced where it stands, or the key is added after the last non-blank line
 // of its section; a missing section is added at the end of the file, a missing file is created (its
-// directory is not). Every other byte of the file is kept. The new contents go to a temporary file in the
-// same directory, which is flushed to disk and renamed over the old file, so a crash or a full disk never
-// leaves a torn file. The file keeps its mode; a read-only file is refused.
+// directory is not). Every other byte of the file is kept. The file is replaced atomically (atomicfile.h),
+// so a crash or a full disk never leaves a torn file. The file keeps its mode; a read-only file is refused.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -23,15 +22,13 @@
 #include <utility>
 #include <vector>
 
+#include "atomicfile.h"
+
 namespace profile {
 
 // The outcome of a write: error 0 on success; otherwise an errno value and a message a user can read
 // ("No space left on device").
-struct WriteResult {
-  int error = 0;
-  QString message;
-  bool ok() const { return error == 0; }
-};
+using WriteResult = atomicfile::Result;
 
 }  // namespace profile
 
@@ -95,11 +92,6 @@ std::optional<qint32> parseInt(QByteArrayView text);
 
 // Whether a section, key and value can be written without changing the file's structure.
 bool storable(const QString& section, const QString& key, const QString& value);
-
-// Replaces path by bytes atomically, keeping its mode (0666 less the umask for a new file). On failure the
-// old file is untouched, no temporary file is left, and the result says why; a read-only file, a directory
-// or any other file that is not a regular one is refused.
-WriteResult replaceFile(const QString& path, QByteArrayView bytes);
 
 // Whether s holds a control character (U+0000..U+001F, U+007F..U+009F).
 bool hasControlCharacter(const QString& s);

@@ -16,6 +16,7 @@
 #include "Trotate.h"
 #include "decor_recorder.h"
 #include "fakes.h"
+#include "fonts.h"
 #include "support.h"
 
 namespace {
@@ -567,15 +568,18 @@ TEST(DecorLabelRendered, TurnedCaptionReadsBottomToTop) {
 }
 
 TEST(DecorFaces, StandInsAndTheFallbackWhenAFaceDoesNotTurn) {
-  EXPECT_EQ(decor::standInFace("arial"), QStringLiteral("Nimbus Sans"));
-  EXPECT_TRUE(decor::standInFace("Britannic Bold") == "Gillius ADF Cond" ||
-              decor::standInFace("Britannic Bold") == "Nimbus Sans Narrow");
-  EXPECT_EQ(decor::standInFace("DejaVu Serif"), QStringLiteral("DejaVu Serif"));
+  // The family without the foundry that a "Family [Foundry]" name adds.
+  const auto family = [](const QString& name) { return name.section(QStringLiteral(" ["), 0, 0); };
+  const auto drawn = [&](const char* face) { return family(QFontInfo(QFont(StandInFace(face))).family()); };
+  EXPECT_EQ(drawn("arial"), QStringLiteral("Nimbus Sans"));
+  EXPECT_TRUE(drawn("Britannic Bold") == "Gillius ADF Cond" ||
+              drawn("Britannic Bold") == "Nimbus Sans Narrow");
+  EXPECT_EQ(StandInFace("DejaVu Serif"), QStringLiteral("DejaVu Serif"));
   const auto onlyDejaVu = [](const QFont& f) { return f.family() == "DejaVu Sans"; };
   EXPECT_EQ(decor::turnableFont(QFont("Fixed"), onlyDejaVu, {"Nimbus Sans", "DejaVu Sans"}).family(),
             QStringLiteral("DejaVu Sans"));
   const auto none = [](const QFont&) { return false; };
-  EXPECT_EQ(decor::turnableFont(QFont("Arial"), none, {"DejaVu Sans"}).family(),
+  EXPECT_EQ(family(decor::turnableFont(QFont("Arial"), none, {"DejaVu Sans"}).family()),
             QStringLiteral("Nimbus Sans"));
   EXPECT_TRUE(decor::turns(QFont("DejaVu Sans")));
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "dde.h"
+#include "desktopmenu.h"
 #include "fakes.h"
 #include "progman.h"
 #include "support.h"
@@ -153,7 +154,7 @@ TEST_F(ProgManConv, StartsTheProgramGroupServerAndRegistersTheItem) {
   ASSERT_TRUE(reg.SendProgManCommand(ItemCommand(dir, "Tocsin.exe", "Tocsin")));
   reg.CloseRegistration();
 
-  const QString entry = progman::ApplicationDir() + "/tocsin-" + progman::SafeName(group) + "-Tocsin.desktop";
+  const QString entry = desktopmenu::ItemFile(group, "Tocsin");
   TOCSIN_WAIT_UNTIL(QFile::exists(entry));
   QFile f(entry);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -36,10 +36,11 @@ class SetupSequence : public ::testing::Test {
  protected:
   TSetupWorld world;
   std::vector<TExitSeen> exits;
-  support::ModalDriver::Step atExit(QPushButton* TExitForm::*button) {
+  // Records what the exit page shows, then clicks its button of that name.
+  support::ModalDriver::Step atExit(const char* button) {
     return [this, button](QDialog*) {
       exits.push_back(seeExit());
-      click(ExitForm->*button);
+      click(ExitForm->findChild<QPushButton*>(button));
     };
   }
 };
@@ -48,12 +49,12 @@ TEST_F(SetupSequence, CancelOnWelcomeFailsThenBackReturnsToWelcomeWithBackDisabl
   bool welcomeBackEnabledOnReturn = true;
   support::ModalDriver driver({
       [](QDialog*) { click(WelcomeForm->CancelButton); },
-      atExit(&TExitForm::BackButton),
+      atExit("BackButton"),
       [&](QDialog*) {
         welcomeBackEnabledOnReturn = WelcomeForm->BackButton->isEnabled();
         click(WelcomeForm->CancelButton);
       },
-      atExit(&TExitForm::ExitButton),
+      atExit("ExitButton"),
   });
   world.setup->show();  // its activation starts the sequence
   TOCSIN_WAIT_UNTIL(driver.done());
@@ -69,9 +70,8 @@ TEST_F(SetupSequence, CancelOnWelcomeFailsThenBackReturnsToWelcomeWithBackDisabl
 
 TEST_F(SetupSequence, LaterActivationsOfTheBackdropDoNotStartItAgain) {
   // Steps for one sequence, and for an unwanted second one.
-  support::ModalDriver driver(
-      {[](QDialog*) { click(WelcomeForm->CancelButton); }, atExit(&TExitForm::ExitButton),
-       [](QDialog*) { click(WelcomeForm->CancelButton); }, atExit(&TExitForm::ExitButton)});
+  support::ModalDriver driver({[](QDialog*) { click(WelcomeForm->CancelButton); }, atExit("ExitButton"),
+                               [](QDialog*) { click(WelcomeForm->CancelButton); }, atExit("ExitButton")});
   world.setup->show();
   TOCSIN_WAIT_EQ(driver.shown.size(), 2);
   TOCSIN_WAIT_UNTIL(!world.setup->isVisible());
@@ -102,9 +102,9 @@ TEST_F(SetupSequence, ClosingAndEscByPage) {
       },
       [](QDialog*) { click(WelcomeForm->NextButton); },
       [](QDialog* page) { QTest::keyClick(page, Qt::Key_Escape); },  // the options page's Cancel
-      atExit(&TExitForm::BackButton),
+      atExit("BackButton"),
       [](QDialog* page) { page->close(); },  // options page closed: Cancel
-      atExit(&TExitForm::ExitButton),
+      atExit("ExitButton"),
   });
   world.setup->ShowWelcomeForm();
   EXPECT_TRUE(driver.done());
@@ -126,7 +126,7 @@ TEST_F(SetupSequence, BackFromOptionsReturnsToWelcome) {
       [](QDialog*) { click(WelcomeForm->NextButton); },
       [](QDialog*) { click(InstallForm->BackButton); },
       [](QDialog*) { click(WelcomeForm->CancelButton); },
-      atExit(&TExitForm::ExitButton),
+      atExit("ExitButton"),
   });
   world.setup->ShowWelcomeForm();
   EXPECT_EQ(driver.shown, QStringList({"Welcome", "Setup", "Welcome", "Exit Setup"}));
@@ -147,14 +147,14 @@ TEST_F(SetupSequence, FailedInstallThenBackKeepsTheChoicesAndASecondRunSucceeds)
         InstallForm->DirName->setText(target);
         click(InstallForm->InstallButton);  // fails: no program file
       },
-      atExit(&TExitForm::BackButton),
+      atExit("BackButton"),
       [&](QDialog*) {
         onReturn = {InstallForm->MinRadioButton->isChecked(), InstallForm->GroupsComboBox->currentText(),
                     InstallForm->DirName->text()};
         world.media.write("Tocsin.ex_", TMedia::compressed(world.media.program));
         click(InstallForm->InstallButton);
       },
-      atExit(&TExitForm::ExitButton),
+      atExit("ExitButton"),
   });
   support::BoxRecorder boxes;
   world.setup->ShowWelcomeForm();
@@ -177,7 +177,7 @@ TEST_F(SetupSequence, SuccessNamesTheDefaultGroupAndExitEndsTheProgram) {
   support::ModalDriver driver({
       [](QDialog*) { click(WelcomeForm->NextButton); },
       [](QDialog*) { click(InstallForm->InstallButton); },
-      atExit(&TExitForm::ExitButton),
+      atExit("ExitButton"),
   });
   world.setup->show();
   TOCSIN_WAIT_UNTIL(driver.done());
