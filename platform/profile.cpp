@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -145,7 +146,16 @@ std::vector<std::optional<QByteArray>> findAll(QByteArrayView bytes, const QStri
     if (nl >= 0 && end > pos && bytes[end - 1] == '\r') --end;
     qsizetype s = pos;
     while (s < end && isBlank(bytes[s])) ++s;
-    if (s < end && (inSection || bytes[s] == '[')) {
+    bool look = s < end && (inSection || bytes[s] == '[');
+    if (look && bytes[s] != '[' && bytes[s] != ';') {
+      // An entry line: only a name that may be one of the keys is worth the whole classification.
+      const qsizetype eq = bytes.sliced(s, end - s).indexOf('=');
+      const QByteArrayView name = eq < 0 ? QByteArrayView() : trimmed(bytes.sliced(s, eq));
+      look = !name.isEmpty() &&
+             (!isAscii(name) || std::any_of(wantKeys.begin(), wantKeys.end(),
+                                            [&](const QString& k) { return k.size() == name.size(); }));
+    }
+    if (look) {
       const Line line = classify(bytes, pos, end, next);
       if (line.kind == Line::Kind::Section) {
         if (inSection) break;  // only the first section of that name counts
