@@ -62,17 +62,30 @@ int compress(const QString& inPath, const QString& outPath, const QString& name)
   QFile in(inPath);
   if (!in.open(QIODevice::ReadOnly))
     return fail(QStringLiteral("cannot open %1: %2").arg(inPath, in.errorString()));
-  if (in.size() > std::numeric_limits<qint32>::max())
+  // The header needs the length first: a plain file is streamed, anything else (a pipe) is read whole.
+  QByteArray whole;
+  const bool plain = !in.isSequential();
+  if (!plain) {
+    whole = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+      return fail(QStringLiteral("cannot read %1: %2").arg(inPath, in.errorString()));
+  }
+  const qint64 length = plain ? in.size() : whole.size();
+  if (length > std::numeric_limits<qint32>::max())
     return fail(QStringLiteral("%1: %2").arg(inPath, szdd::errorText(szdd::TooLong)));
-  const QByteArray data = in.readAll();
-  if (in.error() != QFileDevice::NoError)
-    return fail(QStringLiteral("cannot read %1: %2").arg(inPath, in.errorString()));
   Output out(outPath);
   if (!out.open()) return fail(QStringLiteral("cannot create %1: %2").arg(outPath, out.errorString()));
   bytes::DeviceSink sink(out.device());
-  const qint64 r = szdd::compress(data, sink, szdd::lastCharOf(name));
+  bytes::DeviceSource fileSource(in);
+  bytes::MemorySource memorySource(whole);
+  bytes::Source& src = plain ? static_cast<bytes::Source&>(fileSource) : memorySource;
+  const qint64 r = szdd::compress(src, quint64(length), sink, szdd::lastCharOf(name));
   if (r < 0) {
     out.cancel();
+    if (r == szdd::Corrupt)  // the file failed or shrank while it was read
+      return fail(QStringLiteral("cannot read %1: %2")
+                      .arg(inPath, in.error() != QFileDevice::NoError ? in.errorString()
+                                                                      : QStringLiteral("the file changed")));
     return fail(QStringLiteral("%1: %2").arg(outPath, szdd::errorText(qint32(r))));
   }
   if (!out.commit()) return fail(QStringLiteral("cannot write %1: %2").arg(outPath, out.errorString()));
