@@ -135,8 +135,9 @@ void TPingForm::Timer1Timer() {
 
 void TPingForm::PingServer() {
   Timer1.stop();
+  // Only the face changes: repainting it alone flushes a 26x26 area, not the window.
   ServerSmiley->setMood(TSmiley::smIndifferent);
-  repaint();
+  ServerSmiley->repaint();
   CheckStatus = chNoAddress;
   if (!MonitorSettings.NoAddress) {
     checking_ = true;
@@ -144,7 +145,7 @@ void TPingForm::PingServer() {
     checking_ = false;
   }
   ServerSmiley->setMood(CheckStatus == chReachable ? TSmiley::smHappy : TSmiley::smSad);
-  repaint();
+  ServerSmiley->repaint();
   EnableTimer1();
 }
 
