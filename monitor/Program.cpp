@@ -10,6 +10,7 @@
 #include "Main.h"
 #include "Wsock.h"
 #include "application.h"
+#include "fonts.h"
 
 int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
   // A window this small gains nothing from X shared-memory images, while their backing store makes a round
@@ -26,6 +27,8 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
   pal.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
   pal.setColor(QPalette::Mid, QColor(0xA0, 0xA0, 0xA0));
   app.setPalette(pal);
+  // Message boxes, the menu and hints in the face of the windows (and no other font file opened).
+  app.setFont(NativeFont(QStringLiteral("MS Sans Serif"), 13));
 
   TPingForm pingForm;
   TNoForm noForm;
