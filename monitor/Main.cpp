@@ -17,9 +17,9 @@
 #include "Smiley.h"
 #include "Wsock.h"
 #include "accessible.h"
+#include "fonts.h"
 #include "text.h"
 #include "ui_PingForm.h"
-#include "fonts.h"
 #include "window.h"
 
 TPingForm* PingForm = nullptr;
@@ -143,14 +143,11 @@ void TPingForm::Timer1Timer() {
 
 void TPingForm::PingServer() {
   Timer1.stop();
-  // Only the face changes: repainting it alone flushes a 26x26 area, not the window.
+  // Only the face changes on screen (the verdict is its accessible name): repainting it alone flushes a
+  // 26x26 area, not the window.
   ServerSmiley->setMood(TSmiley::smIndifferent);
-<<<<<<< HEAD
-  ServerSmiley->repaint();
-=======
   setVerdict(QStringLiteral("Checking"));
-  repaint();
->>>>>>> main
+  ServerSmiley->repaint();
   CheckStatus = chNoAddress;
   if (!MonitorSettings.NoAddress) {
     checking_ = true;
@@ -158,13 +155,9 @@ void TPingForm::PingServer() {
     checking_ = false;
   }
   ServerSmiley->setMood(CheckStatus == chReachable ? TSmiley::smHappy : TSmiley::smSad);
-<<<<<<< HEAD
-  ServerSmiley->repaint();
-=======
   setVerdict(CheckStatus == chReachable ? QStringLiteral("Server answers")
                                         : QStringLiteral("Server does not answer"));
-  repaint();
->>>>>>> main
+  ServerSmiley->repaint();
   EnableTimer1();
 }
 
