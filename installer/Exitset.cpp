@@ -9,7 +9,6 @@
 TExitForm* ExitForm = nullptr;
 
 TExitForm::TExitForm(QWidget* parent) : QDialog(parent) {
-  InitSetupResources();
   setupUi(this);
   PreparePage(this, false);
   ExitLabel->setFont(NativeFont("MS Sans Serif", 13, true));

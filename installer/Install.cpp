@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPixmap>
 #include <QSaveFile>
 #include <span>
 
@@ -59,7 +58,6 @@ qint32 ExpandCopy(const QString& source, const QString& target, bool executable)
 }
 
 TInstallForm::TInstallForm(QWidget* parent) : QDialog(parent) {
-  InitSetupResources();
   setupUi(this);
   PreparePage(this, true);
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -75,12 +73,7 @@ TInstallForm::TInstallForm(QWidget* parent) : QDialog(parent) {
   Gauge1->setPalette(gp);
   Gauge1->setForeColor(QColor(0, 0, 128));
 
-  // The picture holds the normal and the disabled image side by side.
-  const QPixmap pictures(":/installer/DirButton.xpm");
-  QIcon dirIcon;
-  dirIcon.addPixmap(pictures.copy(0, 0, 16, 16), QIcon::Normal);
-  dirIcon.addPixmap(pictures.copy(16, 0, 16, 16), QIcon::Disabled);
-  DirButton->setIcon(dirIcon);
+  DirButton->setIcon(DirButtonIcon());
 
   InstallButton->setDefault(true);
   connect(FullRadioButton, &QRadioButton::clicked, this, [this] { FullRadioButtonClick(); });

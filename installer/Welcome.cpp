@@ -8,7 +8,6 @@
 TWelcomeForm* WelcomeForm = nullptr;
 
 TWelcomeForm::TWelcomeForm(QWidget* parent) : QDialog(parent) {
-  InitSetupResources();
   setupUi(this);
   PreparePage(this, true);
   Label1->setFont(NativeFont("MS Sans Serif", 11, true));
