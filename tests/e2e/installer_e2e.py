@@ -340,7 +340,42 @@ def case_close_during_pause(run):
     run.finish(setup)
 
 
-CASES = {"full": case_full, "minimum": case_minimum, "second-instance": case_second_instance,
+def xpm_rgb(path):
+    """The RGB bytes of one of our XPM pictures (one character a pixel, no transparency)."""
+    import re
+    strings = re.findall(r'"([^"]*)"', open(path).read())
+    w, h, ncolours, _ = map(int, strings[0].split())
+    colours = {line[0]: bytes.fromhex(line.split("c #")[1][:6]) for line in strings[1:1 + ncolours]}
+    return b"".join(colours[ch] for row in strings[1 + ncolours:1 + ncolours + h] for ch in row[:w])
+
+
+def case_scaled(run):
+    """The welcome page at scales 1.5 and 2 (screenshots kept); at 2 its side picture is the one drawn for 2."""
+    for scale in (1.5, 2):
+        run.env["QT_SCALE_FACTOR"] = str(scale)
+        setup = run.start(os.path.join(run.args.media, "setup"))
+        # 335 * 1.5 rounds either way.
+        w = wait_for(lambda: find_window("Welcome", (int(PAGE[0] * scale + 0.5), int(PAGE[1] * scale + 0.5)))
+                     or find_window("Welcome", (int(PAGE[0] * scale), int(PAGE[1] * scale))), "the welcome page")
+        run.shot("welcome-at-%s" % scale, above=w)
+        if scale == 2:
+            g = geometry(w)
+            want = xpm_rgb(os.path.join(run.args.source, "resources/SetupImage@2x.xpm"))
+
+            def side_picture_shown():
+                path = os.path.join(run.tmp, "shot.png")
+                subprocess.run(["import", "-window", "root", path], check=True)
+                crop = "%dx%d+%d+%d" % (238, 518, g["X"] + 36, g["Y"] + 24)
+                got = subprocess.run(["convert", path, "-crop", crop, "-depth", "8", "rgb:-"], check=True,
+                                     capture_output=True).stdout
+                return got == want
+
+            wait_for(side_picture_shown, "the side picture drawn for scale 2", timeout=15)
+        setup.kill()
+        setup.wait()
+
+
+CASES = {"scaled": case_scaled, "full": case_full, "minimum": case_minimum, "second-instance": case_second_instance,
          "chooser-and-error": case_chooser_and_error, "close-during-pause": case_close_during_pause}
 
 
