@@ -5,13 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <span>
 
 #include "DirChooser.h"
 #include "Disk.h"
 #include "Pages.h"
 #include "Screen.h"
+#include "atomicfile.h"
 #include "messagebox.h"
 #include "szdd.h"
 #include "xdg.h"
@@ -37,27 +37,19 @@ QString InitialTargetDir() {
 qint32 ExpandCopy(const QString& source, const QString& target, bool executable) {
   QFile src(source);
   if (!src.open(QIODevice::ReadOnly)) return szdd::BadSource;
-  QSaveFile dst(target);
-  dst.setDirectWriteFallback(false);
-  if (!dst.open(QIODevice::WriteOnly)) return szdd::BadTarget;
+  atomicfile::Options options;
+  if (executable) options.addMode = 0111;
+  atomicfile::Writer writer(target, options);
+  if (!writer.open().ok()) return szdd::BadTarget;
+  atomicfile::Device dst(writer);
   const qint32 written = LZCopy(src, dst);
-  if (written < 0) {
-    dst.cancelWriting();
-    return written;
-  }
-  // commit() does not report the last buffered bytes failing (a full disk): flush and check first.
-  const auto exe = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-  if (!dst.flush() || dst.error() != QFileDevice::NoError ||
-      (executable && !dst.setPermissions(dst.permissions() | exe))) {
-    dst.cancelWriting();
-    return szdd::WriteFailed;
-  }
+  if (written < 0) return written;  // the writer, going out of scope, removes its temporary file
   // The rename also replaces a program file that is running, which could not be written in place.
-  if (!dst.commit()) return szdd::WriteFailed;
+  if (!writer.commit().ok()) return szdd::WriteFailed;
   return written;
 }
 
-TInstallForm::TInstallForm(QWidget* parent) : QDialog(parent) {
+TInstallForm::TInstallForm(QWidget* parent) : TSetupPage(parent, Escape::Cancels, Closing::Cancels) {
   setupUi(this);
   PreparePage(this, true);
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -109,11 +101,6 @@ void TInstallForm::FormCreate() {
   ItemTitle = "Tocsin";
   AvailableKb = FreeKb(initialDir);
   AvailableEdit->setText(KbText(AvailableKb));
-}
-
-bool TInstallForm::event(QEvent* e) {
-  if (e->type() == QEvent::WindowActivate) FormActivate();
-  return QDialog::event(e);
 }
 
 void TInstallForm::FormActivate() {

@@ -1,7 +1,9 @@
 #include "Pages.h"
 
+#include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 
 #include "Screen.h"
@@ -55,4 +57,31 @@ void PreparePage(QDialog* page, bool closeButton) {
   for (const char* name : {"IconImage", "Image2"})
     if (auto* icon = page->findChild<QLabel*>(name))
       ShowPicture(icon, {TocsinIcon, TocsinIcon_2x, TocsinIcon_3x});
+}
+
+TSetupPage::TSetupPage(QWidget* parent, Escape escape, Closing closing)
+    : QDialog(parent), escape_(escape), closing_(closing) {}
+
+void TSetupPage::reject() {
+  if (closing_ == Closing::Cancels) done(mrCancel);
+}
+
+bool TSetupPage::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) FormActivate();
+  return QDialog::event(e);
+}
+
+void TSetupPage::closeEvent(QCloseEvent* e) {
+  if (closing_ == Closing::Ignored)
+    e->ignore();
+  else
+    QDialog::closeEvent(e);
+}
+
+void TSetupPage::keyPressEvent(QKeyEvent* e) {
+  if (escape_ == Escape::Ignored && e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    e->accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
 }
