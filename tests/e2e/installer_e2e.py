@@ -15,8 +15,8 @@ import sys
 import tempfile
 import time
 
-from desktop import (Failure, check, click, find_window, geometry, key, out, require, send_close_request,
-                     type_text, visible_windows, wait_active, wait_for, wait_gone, wait_window)
+from desktop import (Failure, check, click, find_window, geometry, key, out, pixels, require, screenshot,
+                     send_close_request, type_text, visible_windows, wait_active, wait_for, wait_gone, wait_window)
 
 PAGE = (534, 335)
 # Button centres in page coordinates.
@@ -247,22 +247,20 @@ def case_scaled(run):
         run.env["QT_SCALE_FACTOR"] = str(scale)
         setup = run.start(os.path.join(run.args.media, "setup"))
         # 335 * 1.5 rounds either way.
-        w = wait_for(lambda: find_window("Welcome", (int(PAGE[0] * scale + 0.5), int(PAGE[1] * scale + 0.5)))
-                     or find_window("Welcome", (int(PAGE[0] * scale), int(PAGE[1] * scale))), "the welcome page")
+        sizes = {(int(PAGE[0] * scale + 0.5), int(PAGE[1] * scale + 0.5)), (int(PAGE[0] * scale), int(PAGE[1] * scale))}
+        w = wait_for("the welcome page at scale %s" % scale,
+                     lambda: next(filter(None, (find_window("Welcome", size) for size in sizes)), None))
         run.shot("welcome-at-%s" % scale, above=w)
         if scale == 2:
             g = geometry(w)
             want = xpm_rgb(os.path.join(run.args.source, "resources/SetupImage@2x.xpm"))
+            path = os.path.join(run.tmp, "shot.png")
 
             def side_picture_shown():
-                path = os.path.join(run.tmp, "shot.png")
-                subprocess.run(["import", "-window", "root", path], check=True)
-                crop = "%dx%d+%d+%d" % (238, 518, g["X"] + 36, g["Y"] + 24)
-                got = subprocess.run(["convert", path, "-crop", crop, "-depth", "8", "rgb:-"], check=True,
-                                     capture_output=True).stdout
-                return got == want
+                screenshot(path)
+                return pixels(path, g.x + 36, g.y + 24, 238, 518) == want
 
-            wait_for(side_picture_shown, "the side picture drawn for scale 2", timeout=15)
+            wait_for("the side picture drawn for scale 2", side_picture_shown, timeout=15)
         setup.kill()
         setup.wait()
 
