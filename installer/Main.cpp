@@ -28,7 +28,6 @@ TSetupForm::TPauseClock TSetupForm::MonotonicClock() {
 }
 
 TSetupForm::TSetupForm(QWidget* parent) : QWidget(parent), clock_(MonotonicClock()) {
-  InitSetupResources();
   setupUi(this);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);

@@ -1,6 +1,5 @@
 #include "Program.h"
 
-#include <QIcon>
 #include <QPalette>
 #include <memory>
 
@@ -8,6 +7,7 @@
 #include "Config.h"
 #include "HelpViewer.h"
 #include "Main.h"
+#include "Pictures.h"
 #include "Wsock.h"
 #include "application.h"
 #include "fonts.h"
@@ -20,7 +20,7 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
   TApplication app(argc, argv);
   app.setTitle(QStringLiteral("Tocsin"));
   SetHelpFile(QStringLiteral("Tocsin.hlp"));
-  app.setWindowIcon(QIcon(QStringLiteral(":/pictures/TocsinIcon.xpm")));
+  app.setWindowIcon(ProgramIcon());
   // The classic button face, which the faces' tiles share.
   QPalette pal(QColor(0xC0, 0xC0, 0xC0));
   pal.setColor(QPalette::Light, Qt::white);
