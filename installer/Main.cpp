@@ -18,6 +18,8 @@ TSetupForm* SetupForm = nullptr;
 namespace {
 // How long the first show waits for the window manager's activation before asking for it.
 constexpr int kActivationGraceMs = 500;
+// How long after the first show the sequence waits for any activation at all.
+constexpr int kActivationWaitMs = 1000;
 constexpr auto kNap = std::chrono::milliseconds(10);
 }  // namespace
 
@@ -91,6 +93,10 @@ void TSetupForm::showEvent(QShowEvent* e) {
   // Some window managers do not activate a new window; the sequence starts at the first activation.
   QTimer::singleShot(kActivationGraceMs, this, [this] {
     if (!activated_ && !isActiveWindow()) activateWindow();
+  });
+  // Without a keyboard or pointer a Wayland compositor may never activate it: the sequence starts anyway.
+  QTimer::singleShot(kActivationWaitMs, this, [this] {
+    if (!activated_) FormActivate();
   });
 }
 

@@ -13,8 +13,10 @@
 #include "application.h"
 #include "messagebox.h"
 #include "progman.h"
+#include "session.h"
 
 int main(int argc, char** argv) {
+  session::ApplyPlatformChoice();
   TApplication app(argc, argv);
   app.setWindowIcon(SetupIcon());
   TInstanceLock lock;
