@@ -13,10 +13,10 @@
 #include "Panel.h"
 #include "Settings.h"
 #include "SpinEdit.h"
+#include "messagebox.h"
 #include "text.h"
 #include "ui_Setupfrm.h"
 #include "window.h"
-#include "messagebox.h"
 
 TSetupfrm* Setupfrm = nullptr;
 
@@ -134,7 +134,8 @@ void TSetupfrm::HelpButtonClick() {
   ShowHelpContents(this);
 }
 
-void ShowUnableToWrite(QWidget* parent) {
-  msgbox::show(parent, QStringLiteral("Unable to write to %1.").arg(IniPath()), QStringLiteral("Tocsin"),
-               msgbox::Icon::Critical);
+void ShowUnableToWrite(QWidget* parent, const QString& path, const QString& cause) {
+  QString text = QStringLiteral("Unable to write to %1.").arg(path);
+  if (!cause.isEmpty()) text += QStringLiteral("\n") + cause;
+  msgbox::show(parent, text, QStringLiteral("Tocsin"), msgbox::Icon::Critical);
 }

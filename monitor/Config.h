@@ -4,6 +4,8 @@
 // working settings; Save writes the file and, when that succeeded, the working settings.
 #include <QDialog>
 
+#include "Settings.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -59,5 +61,6 @@ class TSetupfrm : public QDialog {
 
 extern TSetupfrm* Setupfrm;  // set by its constructor
 
-// The failure box of Save: "Unable to write to <IniPath()>.", stop icon, caption "Tocsin".
-void ShowUnableToWrite(QWidget* parent);
+// The failure box of a refused write: "Unable to write to <path>.", the cause as its second line when one is
+// known, stop icon, caption "Tocsin".
+void ShowUnableToWrite(QWidget* parent, const QString& path = IniPath(), const QString& cause = {});

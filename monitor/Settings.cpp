@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstring>
 
 #include "profile.h"
 #include "text.h"
@@ -23,6 +24,7 @@ const QString KeyAddress = QStringLiteral("Server Address");
 const QString KeyName = QStringLiteral("Server Name");
 const QString KeyLocation = QStringLiteral("Screen Location");
 const QString KeyFrequency = QStringLiteral("Frequency");
+const QString KeyNotify = QStringLiteral("Notify");
 
 QString configDir() {
   return xdg::ConfigHome();
@@ -88,3 +90,16 @@ bool WriteSettings(const QString& address, const QString& name, qint16 corner, q
          WriteProfileString(ini, Section, KeyFrequency, QString::number(interval));
 }
 
+bool ReadNotifySetting() {
+  return ReadProfileInt(IniPath(), Section, KeyNotify, 0) == 1;
+}
+
+bool WriteNotifySetting(bool on, QString* cause) {
+  const QString ini = IniPath();
+  errno = 0;
+  if (makeDir(QFileInfo(ini).path()) &&
+      WriteProfileString(ini, Section, KeyNotify, on ? QStringLiteral("1") : QStringLiteral("0")))
+    return true;
+  if (cause) *cause = errno ? QString::fromLocal8Bit(std::strerror(errno)) : QString();
+  return false;
+}
