@@ -26,6 +26,8 @@ class TNotifier : public QObject {
 
   // Sends one notification: urgency critical or normal, the picture as its image.
   void Notify(const QString& summary, const QString& body, bool critical, const QImage& picture);
+  // The id the service gave the last notification (0 before any), which the next one replaces.
+  quint32 LastId() const { return lastId_; }
 
  private:
   bool Connect();
