@@ -11,6 +11,7 @@
 #include "SingleInstance.h"
 #include "Welcome.h"
 #include "application.h"
+#include "fonts.h"
 #include "messagebox.h"
 #include "progman.h"
 #include "session.h"
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
   session::ApplyPlatformChoice();
   TApplication app(argc, argv);
   app.setWindowIcon(SetupIcon());
+  // Message boxes in the face of the pages.
+  app.setFont(NativeFont("MS Sans Serif", 13));
   TInstanceLock lock;
   if (!lock.tryLock()) {
     // Stands in for the application's hidden window: the box stays above the running installer's backdrop

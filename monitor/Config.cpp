@@ -16,6 +16,7 @@
 #include "messagebox.h"
 #include "text.h"
 #include "ui_Setupfrm.h"
+#include "fonts.h"
 #include "window.h"
 
 TSetupfrm* Setupfrm = nullptr;

@@ -20,6 +20,7 @@
 #include "Wsock.h"
 #include "text.h"
 #include "ui_PingForm.h"
+#include "fonts.h"
 #include "window.h"
 #include "workspaces.h"
 

@@ -12,6 +12,7 @@
 #include "Main.h"
 #include "Wsock.h"
 #include "application.h"
+#include "fonts.h"
 
 int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
   TApplication app(argc, argv);
@@ -24,6 +25,8 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
   pal.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
   pal.setColor(QPalette::Mid, QColor(0xA0, 0xA0, 0xA0));
   app.setPalette(pal);
+  // Message boxes, the menu and hints in the face of the windows (and no other font file opened).
+  app.setFont(NativeFont(QStringLiteral("MS Sans Serif"), 13));
 
   TPingForm pingForm;
   TNoForm noForm;
