@@ -6,13 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
-#include <QSaveFile>
 #include <span>
 
 #include "DirChooser.h"
 #include "Disk.h"
 #include "Pages.h"
 #include "Screen.h"
+#include "atomicfile.h"
 #include "messagebox.h"
 #include "szdd.h"
 #include "xdg.h"
@@ -38,23 +38,15 @@ QString InitialTargetDir() {
 qint32 ExpandCopy(const QString& source, const QString& target, bool executable) {
   QFile src(source);
   if (!src.open(QIODevice::ReadOnly)) return szdd::BadSource;
-  QSaveFile dst(target);
-  dst.setDirectWriteFallback(false);
-  if (!dst.open(QIODevice::WriteOnly)) return szdd::BadTarget;
+  atomicfile::Options options;
+  if (executable) options.addMode = 0111;
+  atomicfile::Writer writer(target, options);
+  if (!writer.open().ok()) return szdd::BadTarget;
+  atomicfile::Device dst(writer);
   const qint32 written = LZCopy(src, dst);
-  if (written < 0) {
-    dst.cancelWriting();
-    return written;
-  }
-  // commit() does not report the last buffered bytes failing (a full disk): flush and check first.
-  const auto exe = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-  if (!dst.flush() || dst.error() != QFileDevice::NoError ||
-      (executable && !dst.setPermissions(dst.permissions() | exe))) {
-    dst.cancelWriting();
-    return szdd::WriteFailed;
-  }
+  if (written < 0) return written;  // the writer, going out of scope, removes its temporary file
   // The rename also replaces a program file that is running, which could not be written in place.
-  if (!dst.commit()) return szdd::WriteFailed;
+  if (!writer.commit().ok()) return szdd::WriteFailed;
   return written;
 }
 
@@ -80,6 +72,10 @@ TInstallForm::TInstallForm(QWidget* parent) : TSetupPage(parent, Escape::Cancels
   dirIcon.addPixmap(pictures.copy(0, 0, 16, 16), QIcon::Normal);
   dirIcon.addPixmap(pictures.copy(16, 0, 16, 16), QIcon::Disabled);
   DirButton->setIcon(dirIcon);
+
+  // The information fields are read-only rather than disabled, so they read in the normal text colour; the
+  // target path, which can be longer than its field, shows whole in its hint.
+  connect(DirName, &QLineEdit::textChanged, DirName, &QWidget::setToolTip);
 
   InstallButton->setDefault(true);
   connect(FullRadioButton, &QRadioButton::clicked, this, [this] { FullRadioButtonClick(); });
@@ -113,8 +109,9 @@ void TInstallForm::FormCreate() {
   GroupsComboBox->setCurrentText("Tocsin");
   ItemFile = "Tocsin.exe";
   ItemTitle = "Tocsin";
-  AvailableKb = FreeKb(initialDir);
-  AvailableEdit->setText(KbText(AvailableKb));
+  const qint64 free = FreeBytes(initialDir);
+  AvailableKb = KbOfBytes(free);
+  AvailableEdit->setText(FreeSpaceText(free));
 }
 
 void TInstallForm::FormActivate() {
@@ -141,8 +138,9 @@ void TInstallForm::DirButtonClick() {
   if (chooser.exec() == 1) {
     ChooserDir = chooser.directory();
     DirName->setText(ChooserDir);
-    AvailableKb = FreeKb(DirName->text());
-    AvailableEdit->setText(KbText(AvailableKb));
+    const qint64 free = FreeBytes(DirName->text());
+    AvailableKb = KbOfBytes(free);
+    AvailableEdit->setText(FreeSpaceText(free));
   }
   SetTopmost(this, true);
 }

@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 
+#include "atomicfile.h"
 #include "profile.h"
 #include "xdg.h"
 
@@ -36,9 +36,10 @@ bool hidden(const QString& path) {
 
 std::optional<AutostartError> write(const QByteArray& bytes) {
   const QString path = AutostartPath();
-  errno = 0;
-  if (!QDir().mkpath(QFileInfo(path).path()) || !profile::replaceFile(path, bytes))
-    return AutostartError{path, systemText()};
+  atomicfile::Options o;
+  o.createDirectories = true;
+  const atomicfile::Result r = atomicfile::replace(path, bytes, o);
+  if (!r.ok()) return AutostartError{path, r.message};
   return std::nullopt;
 }
 

@@ -13,10 +13,10 @@
 #include "Panel.h"
 #include "Settings.h"
 #include "SpinEdit.h"
+#include "fonts.h"
 #include "messagebox.h"
 #include "text.h"
 #include "ui_Setupfrm.h"
-#include "fonts.h"
 #include "window.h"
 
 TSetupfrm* Setupfrm = nullptr;

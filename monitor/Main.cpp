@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -18,9 +19,10 @@
 #include "Settings.h"
 #include "Smiley.h"
 #include "Wsock.h"
+#include "accessible.h"
+#include "fonts.h"
 #include "text.h"
 #include "ui_PingForm.h"
-#include "fonts.h"
 #include "window.h"
 #include "workspaces.h"
 
@@ -36,6 +38,9 @@ TPingForm::TPingForm(QWidget* parent)
   Panel1 = ui.Panel1;
   ServerSmiley = ui.ServerSmiley;
   ServerName = ui.ServerName;
+  a11y::setRole(this, QAccessible::Window);
+  a11y::setRole(ServerSmiley, QAccessible::Graphic);
+  a11y::setRole(ServerName, QAccessible::StaticText);
   setFont(NativeFont(QStringLiteral("System"), 13, true));
 
   Timer1.setInterval(10000);
@@ -68,8 +73,10 @@ TPingForm::~TPingForm() {
 
 void TPingForm::FormCreate() {
   ServerSmiley->setMood(TSmiley::smIndifferent);
+  setVerdict(QStringLiteral("Checking"));
   MonitorSettings.NoAddress = false;
   ServerName->setCaption(ReadStartupSettings(MonitorSettings));
+  updateAccessibleName();
   FitToName();
   Timer1.setInterval(int(MonitorSettings.Frequency) * 1000);  // at most 3,600,000 ms
   FirstActivation = true;
@@ -169,6 +176,7 @@ void TPingForm::Timer1Timer() {
 void TPingForm::PingServer() {
   Timer1.stop();
   ServerSmiley->setMood(TSmiley::smIndifferent);
+  setVerdict(QStringLiteral("Checking"));
   repaint();
   CheckStatus = chNoAddress;
   if (!MonitorSettings.NoAddress) {
@@ -177,6 +185,8 @@ void TPingForm::PingServer() {
     checking_ = false;
   }
   ServerSmiley->setMood(CheckStatus == chReachable ? TSmiley::smHappy : TSmiley::smSad);
+  setVerdict(CheckStatus == chReachable ? QStringLiteral("Server answers")
+                                        : QStringLiteral("Server does not answer"));
   repaint();
   CheckEnded();
   EnableTimer1();
@@ -193,7 +203,7 @@ void TPingForm::CheckEnded() {
   statusLine_ = cause + QStringLiteral(" \u2014 checked ") + end.toString(QStringLiteral("HH:mm:ss"));
   if (since_) statusLine_ += QStringLiteral(", since ") + since_->toString(QStringLiteral("HH:mm:ss"));
   SetHint(QStringLiteral("Right mouse button for menu.\n") + statusLine_);
-  ServerSmiley->setAccessibleDescription(statusLine_);
+  setCheckDescription(statusLine_);
   if (TrayIcon) TrayIcon->setIcon(QIcon(ServerSmiley->Picture()));
   if (changed && notifyOn_) {
     const QString name = ServerName->Caption();
@@ -256,6 +266,7 @@ void TPingForm::Setup1Click() {
   Setupfrm->exec();
   dialogOpen_ = false;
   ServerName->setCaption(MonitorSettings.ServerNameText);
+  updateAccessibleName();
   FitToName();
   MonitorSettings.NoAddress = MonitorSettings.ServerAddress == BlankAddress;
   MonitorSettings.Frequency = ClampFrequency(MonitorSettings.Frequency);
@@ -306,4 +317,30 @@ void TPingForm::resizeEvent(QResizeEvent* e) {
 void TPingForm::contextMenuEvent(QContextMenuEvent* e) {
   PopupMenu1->popup(e->globalPos());
   e->accept();
+}
+
+// Shift+F10 opens the menu as the Menu key does, for keyboards without one.
+void TPingForm::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier) {
+    const QPoint at = rect().center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, mapToGlobal(at));
+    contextMenuEvent(&menu);
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void TPingForm::setVerdict(const QString& verdict) {
+  if (verdict == verdict_) return;
+  verdict_ = verdict;
+  a11y::setName(ServerSmiley, verdict);
+  updateAccessibleName();
+}
+
+void TPingForm::updateAccessibleName() {
+  a11y::setName(this, QStringLiteral("Tocsin: %1, %2").arg(ServerName->Caption(), verdict_));
+}
+
+void TPingForm::setCheckDescription(const QString& description) {
+  a11y::setDescription(ServerSmiley, description);
 }
