@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <thread>
 
 #include "Exitset.h"
@@ -99,9 +100,16 @@ void TSetupForm::showEvent(QShowEvent* e) {
   QTimer::singleShot(kActivationGraceMs, this, [this] {
     if (!activated_ && !isActiveWindow()) activateWindow();
   });
-  // Without a keyboard or pointer a Wayland compositor may never activate it: the sequence starts anyway.
+  StartWithoutActivation();
+}
+
+// Without a keyboard or pointer a Wayland compositor may never activate the backdrop: the sequence starts
+// anyway a second after it is first on the screen.
+void TSetupForm::StartWithoutActivation() {
   QTimer::singleShot(kActivationWaitMs, this, [this] {
-    if (!activated_) FormActivate();
+    if (activated_) return;
+    if (!windowHandle() || !windowHandle()->isExposed()) return StartWithoutActivation();
+    FormActivate();
   });
 }
 
