@@ -12,6 +12,7 @@ class QPushButton;
 class QRadioButton;
 class TPanel;
 class TSpinEdit;
+class TFieldFilter;
 
 class TSetupfrm : public QDialog {
   Q_OBJECT
@@ -57,10 +58,17 @@ class TSetupfrm : public QDialog {
 
  protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  // In the corner group only the checked button is a tab stop.
+  void UpdateCornerTabStop();
+  TFieldFilter* addressFilter_ = nullptr;
 };
 
 extern TSetupfrm* Setupfrm;  // set by its constructor
 
-// The failure box of a refused write: "Unable to write to <path>.", the cause as its second line when one is
-// known, stop icon, caption "Tocsin".
+// The failure box of a refused write: "Unable to write to <path>.", then on a second line the cause (when
+// known), stop icon, caption "Tocsin". Save and the menu's toggles share it.
 void ShowUnableToWrite(QWidget* parent, const QString& path = IniPath(), const QString& cause = {});
