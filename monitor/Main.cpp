@@ -184,9 +184,11 @@ void TPingForm::Timer1Timer() {
 
 void TPingForm::PingServer() {
   Timer1.stop();
+  // Only the face changes on screen (the verdict is its accessible name): repainting it alone flushes a
+  // 26x26 area, not the window.
   ServerSmiley->setMood(TSmiley::smIndifferent);
   setVerdict(QStringLiteral("Checking"));
-  repaint();
+  ServerSmiley->repaint();
   CheckStatus = chNoAddress;
   if (!MonitorSettings.NoAddress) {
     checking_ = true;
@@ -196,7 +198,7 @@ void TPingForm::PingServer() {
   ServerSmiley->setMood(CheckStatus == chReachable ? TSmiley::smHappy : TSmiley::smSad);
   setVerdict(CheckStatus == chReachable ? QStringLiteral("Server answers")
                                         : QStringLiteral("Server does not answer"));
-  repaint();
+  ServerSmiley->repaint();
   CheckEnded();
   EnableTimer1();
 }

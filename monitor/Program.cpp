@@ -15,6 +15,10 @@
 #include "fonts.h"
 
 int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
+  // A window this small gains nothing from X shared-memory images, while their backing store makes a round
+  // trip to the server at every flush: an extra wakeup at each repaint of the face. The user's own setting
+  // of the variable stands.
+  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   TApplication app(argc, argv);
   app.setTitle(QStringLiteral("Tocsin"));
   SetHelpFile(QStringLiteral("Tocsin.hlp"));
