@@ -1,6 +1,8 @@
 #include "Program.h"
 
+#include <QGuiApplication>
 #include <QPalette>
+#include <cstdio>
 #include <memory>
 
 #include "About.h"
@@ -42,8 +44,14 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
     pingForm.FormsCreated();
   });
 
+  if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+    std::fputs(
+        "tocsin: on Wayland the compositor decides where the window stands and whether it stays on top\n",
+        stderr);
+    pingForm.ShowInTray();
+  }
   pingForm.show();
-  // A window that never becomes active never checks.
+  // A window that is never activated checks all the same, a second after this first show.
   pingForm.activateWindow();
   if (started) started();
   const int rc = app.exec();
