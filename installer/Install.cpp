@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPixmap>
 #include <span>
 
 #include "DirChooser.h"
@@ -66,12 +65,7 @@ TInstallForm::TInstallForm(QWidget* parent) : TSetupPage(parent, Escape::Cancels
   Gauge1->setPalette(gp);
   Gauge1->setForeColor(QColor(0, 0, 128));
 
-  // The picture holds the normal and the disabled image side by side.
-  const QPixmap pictures(":/installer/DirButton.xpm");
-  QIcon dirIcon;
-  dirIcon.addPixmap(pictures.copy(0, 0, 16, 16), QIcon::Normal);
-  dirIcon.addPixmap(pictures.copy(16, 0, 16, 16), QIcon::Disabled);
-  DirButton->setIcon(dirIcon);
+  DirButton->setIcon(DirButtonIcon());
 
   // The information fields are read-only rather than disabled, so they read in the normal text colour; the
   // target path, which can be longer than its field, shows whole in its hint.

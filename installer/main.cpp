@@ -14,8 +14,10 @@
 #include "fonts.h"
 #include "messagebox.h"
 #include "progman.h"
+#include "session.h"
 
 int main(int argc, char** argv) {
+  session::ApplyPlatformChoice();
   TApplication app(argc, argv);
   app.setWindowIcon(SetupIcon());
   // Message boxes in the face of the pages.

@@ -4,12 +4,15 @@
 // working settings; Save writes the file and, when that succeeded, the working settings.
 #include <QDialog>
 
+#include "Settings.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class TPanel;
 class TSpinEdit;
+class TFieldFilter;
 
 class TSetupfrm : public QDialog {
   Q_OBJECT
@@ -55,9 +58,17 @@ class TSetupfrm : public QDialog {
 
  protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  // In the corner group only the checked button is a tab stop.
+  void UpdateCornerTabStop();
+  TFieldFilter* addressFilter_ = nullptr;
 };
 
 extern TSetupfrm* Setupfrm;  // set by its constructor
 
-// The failure box of Save: "Unable to write to <IniPath()>.", stop icon, caption "Tocsin".
-void ShowUnableToWrite(QWidget* parent);
+// The failure box of a refused write: "Unable to write to <path>.", then on a second line the cause (when
+// known), stop icon, caption "Tocsin". Save and the menu's toggles share it.
+void ShowUnableToWrite(QWidget* parent, const QString& path = IniPath(), const QString& cause = {});

@@ -1,5 +1,7 @@
 #include "Program.h"
+#include "session.h"
 
 int main(int argc, char** argv) {
+  session::ApplyPlatformChoice();
   return RunTocsin(argc, argv);
 }

@@ -309,8 +309,42 @@ def case_keyboard(run):
     check(groups == ["Keys"], "the menu groups are %s" % groups)
 
 
-CASES = {"full": case_full, "minimum": case_minimum, "second-instance": case_second_instance,
-         "chooser-and-error": case_chooser_and_error, "close-during-pause": case_close_during_pause, "keyboard": case_keyboard}
+def xpm_rgb(path):
+    """The RGB bytes of one of our XPM pictures (one character a pixel, no transparency)."""
+    import re
+    strings = re.findall(r'"([^"]*)"', open(path).read())
+    w, h, ncolours, _ = map(int, strings[0].split())
+    colours = {line[0]: bytes.fromhex(line.split("c #")[1][:6]) for line in strings[1:1 + ncolours]}
+    return b"".join(colours[ch] for row in strings[1 + ncolours:1 + ncolours + h] for ch in row[:w])
+
+
+def case_scaled(run):
+    """The welcome page at scales 1.5 and 2 (screenshots kept); at 2 its side picture is the one drawn for 2."""
+    for scale in (1.5, 2):
+        run.env["QT_SCALE_FACTOR"] = str(scale)
+        setup = run.start(os.path.join(run.args.media, "setup"))
+        # 335 * 1.5 rounds either way.
+        sizes = {(int(PAGE[0] * scale + 0.5), int(PAGE[1] * scale + 0.5)), (int(PAGE[0] * scale), int(PAGE[1] * scale))}
+        w = wait_for("the welcome page at scale %s" % scale,
+                     lambda: next(filter(None, (find_window("Welcome", size) for size in sizes)), None))
+        run.shot("welcome-at-%s" % scale, above=w)
+        if scale == 2:
+            g = geometry(w)
+            want = xpm_rgb(os.path.join(run.args.source, "resources/SetupImage@2x.xpm"))
+            path = os.path.join(run.tmp, "shot.png")
+
+            def side_picture_shown():
+                screenshot(path)
+                return pixels(path, g.x + 36, g.y + 24, 238, 518) == want
+
+            wait_for("the side picture drawn for scale 2", side_picture_shown, timeout=15)
+        setup.kill()
+        setup.wait()
+
+
+CASES = {"scaled": case_scaled, "full": case_full, "minimum": case_minimum, "second-instance": case_second_instance,
+         "chooser-and-error": case_chooser_and_error, "close-during-pause": case_close_during_pause,
+         "keyboard": case_keyboard}
 
 
 def main():
