@@ -10,9 +10,30 @@
 #include "Main.h"
 #include "Wsock.h"
 #include "application.h"
+#include "cmdline.h"
+
+std::optional<int> TocsinCommandLine(int argc, char** argv, bool& uninstall) {
+  const cmdline::Program program{
+      QStringLiteral("tocsin"),
+      QStringLiteral(TOCSIN_VERSION),
+      QStringLiteral("Watches one server and shows with a face whether it answers."),
+      {{QStringLiteral("uninstall"), QStringLiteral("Remove this installation of Tocsin.")}}};
+  QStringList set;
+  const auto rc = cmdline::Start(program, argc, argv, &set);
+  uninstall = set.contains(QStringLiteral("uninstall"));
+  return rc;
+}
+
+// The id names the window's class (WM_CLASS, Wayland's app id), so a dock matches it to the desktop entry.
+static void SetApplicationId() {
+  QCoreApplication::setApplicationName(QString::fromLatin1(kTocsinAppId));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kTocsinAppId));
+}
 
 int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
   TApplication app(argc, argv);
+  cmdline::EndStartup();
+  SetApplicationId();
   app.setTitle(QStringLiteral("Tocsin"));
   SetHelpFile(QStringLiteral("Tocsin.hlp"));
   app.setWindowIcon(QIcon(QStringLiteral(":/pictures/TocsinIcon.xpm")));
@@ -42,4 +63,10 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
   const int rc = app.exec();
   CloseHelpViewer();
   return rc;
+}
+
+int RunUninstall(int& argc, char** argv) {
+  (void)argc;
+  (void)argv;
+  return 1;
 }

@@ -1,5 +1,8 @@
 #include "Program.h"
 
 int main(int argc, char** argv) {
+  bool uninstall = false;
+  if (const auto rc = TocsinCommandLine(argc, argv, uninstall)) return *rc;
+  if (uninstall) return RunUninstall(argc, argv);
   return RunTocsin(argc, argv);
 }
