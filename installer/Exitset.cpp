@@ -1,15 +1,11 @@
 #include "Exitset.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
-
 #include "Pages.h"
 #include "Screen.h"
 
 TExitForm* ExitForm = nullptr;
 
-TExitForm::TExitForm(QWidget* parent) : QDialog(parent) {
-  InitSetupResources();
+TExitForm::TExitForm(QWidget* parent) : TSetupPage(parent, Escape::Ignored, Closing::Ignored) {
   setupUi(this);
   PreparePage(this, false);
   ExitLabel->setFont(NativeFont("MS Sans Serif", 13, true));
@@ -27,21 +23,4 @@ TExitForm::~TExitForm() {
 void TExitForm::FormActivate() {
   SetTopmost(this, true);
   ExitButton->setFocus();
-}
-
-bool TExitForm::event(QEvent* e) {
-  if (e->type() == QEvent::WindowActivate) FormActivate();
-  return QDialog::event(e);
-}
-
-void TExitForm::closeEvent(QCloseEvent* e) {
-  e->ignore();
-}
-
-void TExitForm::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-    e->accept();
-    return;
-  }
-  QDialog::keyPressEvent(e);
 }

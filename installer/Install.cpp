@@ -58,8 +58,7 @@ qint32 ExpandCopy(const QString& source, const QString& target, bool executable)
   return written;
 }
 
-TInstallForm::TInstallForm(QWidget* parent) : QDialog(parent) {
-  InitSetupResources();
+TInstallForm::TInstallForm(QWidget* parent) : TSetupPage(parent, Escape::Cancels, Closing::Cancels) {
   setupUi(this);
   PreparePage(this, true);
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -116,11 +115,6 @@ void TInstallForm::FormCreate() {
   ItemTitle = "Tocsin";
   AvailableKb = FreeKb(initialDir);
   AvailableEdit->setText(KbText(AvailableKb));
-}
-
-bool TInstallForm::event(QEvent* e) {
-  if (e->type() == QEvent::WindowActivate) FormActivate();
-  return QDialog::event(e);
 }
 
 void TInstallForm::FormActivate() {

@@ -2,21 +2,21 @@
 // The options page: install kind, space required and available, target directory and program group; its
 // Next button is the install run (InstallButtonClick), which ends the page with 1 (installed) or 2 (failed).
 // Cancel, Esc and closing the page give 2, Back gives 5.
-#include <QDialog>
 #include <QString>
 #include <memory>
 
+#include "Pages.h"
 #include "ProgManConv.h"
 #include "ui_InstallForm.h"
 
-class TInstallForm : public QDialog, public Ui::InstallForm {
+class TInstallForm : public TSetupPage, private Ui::InstallForm {
   Q_OBJECT
  public:
   explicit TInstallForm(QWidget* parent = nullptr);
   ~TInstallForm() override;
 
   void FormCreate();
-  void FormActivate();
+  void FormActivate() override;
   void FullRadioButtonClick();
   void MinRadioButtonClick();
   void DirButtonClick();
@@ -34,10 +34,28 @@ class TInstallForm : public QDialog, public Ui::InstallForm {
   // The registration conversation, opened when the page is created.
   TProgManRegistration& Registration() { return *registration_; }
 
-  void reject() override { done(2); }
-
- protected:
-  bool event(QEvent* e) override;
+  // The page's controls.
+  using Ui::InstallForm::AvailableEdit;
+  using Ui::InstallForm::BackButton;
+  using Ui::InstallForm::DirButton;
+  using Ui::InstallForm::DirName;
+  using Ui::InstallForm::DividerPanel;
+  using Ui::InstallForm::ExitButton;
+  using Ui::InstallForm::FullRadioButton;
+  using Ui::InstallForm::Gauge1;
+  using Ui::InstallForm::GroupsComboBox;
+  using Ui::InstallForm::Image2;
+  using Ui::InstallForm::InstallButton;
+  using Ui::InstallForm::Label1;
+  using Ui::InstallForm::Label2;
+  using Ui::InstallForm::Label3;
+  using Ui::InstallForm::Label4;
+  using Ui::InstallForm::Label5;
+  using Ui::InstallForm::MinRadioButton;
+  using Ui::InstallForm::Panel1;
+  using Ui::InstallForm::Panel2;
+  using Ui::InstallForm::RequiredEdit;
+  using Ui::InstallForm::SetupImage;
 
  private:
   void fail(const QString& message);

@@ -8,7 +8,7 @@
 
 #include "ui_SetupForm.h"
 
-class TSetupForm : public QWidget, public Ui::SetupForm {
+class TSetupForm : public QWidget, private Ui::SetupForm {
   Q_OBJECT
  public:
   explicit TSetupForm(QWidget* parent = nullptr);
@@ -36,6 +36,11 @@ class TSetupForm : public QWidget, public Ui::SetupForm {
   };
   void SetPauseClock(TPauseClock clock) { clock_ = std::move(clock); }
   static TPauseClock MonotonicClock();
+
+  // The backdrop's controls.
+  using Ui::SetupForm::ColorFade1;
+  using Ui::SetupForm::CorvidLabel;
+  using Ui::SetupForm::TitleLabel;
 
  protected:
   bool event(QEvent* e) override;

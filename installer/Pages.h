@@ -1,8 +1,8 @@
 #pragma once
-// What the installer's pages share: the page contract (modal results), the window icon and the page fonts.
+// What the installer's pages share: the page contract (modal results), the window icon, the page frame and
+// fonts, and the page base class.
+#include <QDialog>
 #include <QIcon>
-
-class QDialog;
 
 // Modal results of the pages.
 enum TPageResult : int { mrNext = 1, mrCancel = 2, mrBack = 5 };
@@ -17,3 +17,24 @@ QIcon SetupIcon();
 // Dialog frame of a page (title bar; closeButton: the system menu's close) and the common settings:
 // the fixed client size, the icon and "MS Sans Serif" 11 as default font.
 void PreparePage(QDialog* page, bool closeButton);
+
+// A page of the sequence. Every activation runs FormActivate (the page stays on top and focuses its default
+// control). Esc either cancels the page (modal result 2, as closing it does) or does nothing; a page
+// without a close button also ignores close requests, so it ends only by its buttons.
+class TSetupPage : public QDialog {
+ public:
+  enum class Escape { Cancels, Ignored };
+  enum class Closing { Cancels, Ignored };
+  virtual void FormActivate() = 0;
+  void reject() override;
+
+ protected:
+  TSetupPage(QWidget* parent, Escape escape, Closing closing);
+  bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  Escape escape_;
+  Closing closing_;
+};

@@ -5,6 +5,7 @@
 #include <QString>
 #include <Qt>
 
+#include "fonts.h"
 #include "window.h"
 
 class QWidget;

@@ -1,14 +1,12 @@
 #include "Welcome.h"
 
-#include <QKeyEvent>
-
 #include "Pages.h"
 #include "Screen.h"
 
 TWelcomeForm* WelcomeForm = nullptr;
 
-TWelcomeForm::TWelcomeForm(QWidget* parent) : QDialog(parent) {
-  InitSetupResources();
+// The page has no cancel button, so Esc does nothing; closing the window is still Cancel.
+TWelcomeForm::TWelcomeForm(QWidget* parent) : TSetupPage(parent, Escape::Ignored, Closing::Cancels) {
   setupUi(this);
   PreparePage(this, true);
   Label1->setFont(NativeFont("MS Sans Serif", 11, true));
@@ -25,18 +23,4 @@ TWelcomeForm::~TWelcomeForm() {
 void TWelcomeForm::FormActivate() {
   SetTopmost(this, true);
   NextButton->setFocus();
-}
-
-bool TWelcomeForm::event(QEvent* e) {
-  if (e->type() == QEvent::WindowActivate) FormActivate();
-  return QDialog::event(e);
-}
-
-void TWelcomeForm::keyPressEvent(QKeyEvent* e) {
-  // The page has no cancel button, so Esc does nothing; closing the window is still Cancel.
-  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-    e->accept();
-    return;
-  }
-  QDialog::keyPressEvent(e);
 }

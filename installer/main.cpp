@@ -12,7 +12,11 @@
 #include "SingleInstance.h"
 #include "Welcome.h"
 #include "application.h"
+<<<<<<< HEAD
 #include "cmdline.h"
+=======
+#include "fonts.h"
+>>>>>>> main
 #include "messagebox.h"
 #include "progman.h"
 
@@ -32,6 +36,8 @@ int main(int argc, char** argv) {
   TApplication app(argc, argv);
   cmdline::EndStartup();
   app.setWindowIcon(SetupIcon());
+  // Message boxes in the face of the pages.
+  app.setFont(NativeFont("MS Sans Serif", 13));
   TInstanceLock lock;
   if (!lock.tryLock()) {
     // Stands in for the application's hidden window: the box stays above the running installer's backdrop

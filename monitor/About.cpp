@@ -12,6 +12,7 @@
 #include "Settings.h"
 #include "Smiley.h"
 #include "ui_AboutBox.h"
+#include "fonts.h"
 #include "window.h"
 
 TAboutBox* AboutBox = nullptr;

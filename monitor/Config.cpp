@@ -15,6 +15,7 @@
 #include "SpinEdit.h"
 #include "text.h"
 #include "ui_Setupfrm.h"
+#include "fonts.h"
 #include "window.h"
 #include "messagebox.h"
 

@@ -17,6 +17,7 @@
 #include "Wsock.h"
 #include "text.h"
 #include "ui_PingForm.h"
+#include "fonts.h"
 #include "window.h"
 
 TPingForm* PingForm = nullptr;

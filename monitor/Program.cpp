@@ -11,6 +11,7 @@
 #include "Wsock.h"
 #include "application.h"
 #include "cmdline.h"
+#include "fonts.h"
 
 std::optional<int> TocsinCommandLine(int argc, char** argv, bool& uninstall) {
   const cmdline::Program program{
@@ -43,6 +44,8 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
   pal.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
   pal.setColor(QPalette::Mid, QColor(0xA0, 0xA0, 0xA0));
   app.setPalette(pal);
+  // Message boxes, the menu and hints in the face of the windows (and no other font file opened).
+  app.setFont(NativeFont(QStringLiteral("MS Sans Serif"), 13));
 
   TPingForm pingForm;
   TNoForm noForm;

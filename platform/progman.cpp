@@ -1,214 +1,20 @@
 #include "progman.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QXmlStreamReader>
-#include <algorithm>
 #include <deque>
 #include <memory>
 
 #include "dde.h"
+#include "desktopmenu.h"
 #include "text.h"
-#include "xdg.h"
 
 namespace progman {
 
 namespace {
 
-const QString kVendor = QStringLiteral("tocsin-");
 const QString kCreateGroup = QStringLiteral("[CreateGroup(");
 const QString kAddItem = QStringLiteral("[AddItem(");
 const QString kEnd = QStringLiteral(")]");
-constexpr int kSafeMax = 80;          // keeps "tocsin-G-T.desktop" far below the 255-byte file-name limit
-constexpr int kHashHex = 16;          // 64 bits of SHA-256
-constexpr qint64 kReadMax = 1 << 20;  // larger menu or directory files are not read
-
-QString dataHome() {
-  return xdg::DataHome();
-}
-QString configHome() {
-  return xdg::ConfigHome();
-}
-
-// Replaces path atomically; QSaveFile's commit alone reports success on a full disk, so flush is checked.
-bool writeAtomic(const QString& path, const QString& content) {
-  if (!QDir().mkpath(QFileInfo(path).path())) return false;
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  const QByteArray bytes = content.toUtf8();
-  if (f.write(bytes) != bytes.size() || !f.flush() || f.error() != QFileDevice::NoError) {
-    f.cancelWriting();
-    return false;
-  }
-  return f.commit();
-}
-
-QString groupStem(const QString& group) {
-  return kVendor + SafeName(group);
-}
-QString directoryPath(const QString& stem) {
-  return DirectoryDir() + QLatin1Char('/') + stem + ".directory";
-}
-QString menuPath(const QString& stem) {
-  return MergedMenuDir() + "/user-" + stem + ".menu";
-}
-
-QString directoryText(const QString& group) {
-  return QStringLiteral("[Desktop Entry]\nVersion=1.0\nType=Directory\nName=") + DesktopString(group) + "\n";
-}
-
-QString desktopText(const QString& commandLine, const QString& title) {
-  return QStringLiteral("[Desktop Entry]\nVersion=1.0\nType=Application\nName=") + DesktopString(title) +
-         "\nExec=" + ExecValue(commandLine) + "\nIcon=application-x-executable\nCategories=Utility;\n";
-}
-
-// The group's items: its entries in the applications directory, "stem-T.desktop" with T a safe name.
-QStringList groupItems(const QString& stem) {
-  const QString prefix = stem + QLatin1Char('-');
-  QStringList items;
-  const QStringList files =
-      QDir(ApplicationDir()).entryList({prefix + "*.desktop"}, QDir::Files | QDir::Hidden, QDir::Name);
-  for (const QString& f : files) {
-    const QString t = f.mid(prefix.size(), f.size() - prefix.size() - 8);
-    const bool safe = !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) {
-      return c == QLatin1Char('_') || (c.unicode() < 128 && c.isLetterOrNumber());
-    });
-    if (safe) items << f;
-  }
-  return items;
-}
-
-QString menuText(const QString& stem, const QStringList& items) {
-  QString m = QStringLiteral(
-      "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-      "    \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
-      "<!-- Program group of Tocsin's setup; rewritten when an item is added -->\n"
-      "<Menu>\n"
-      "    <Name>Applications</Name>\n"
-      "    <Menu>\n");
-  m += "        <Name>" + XmlEscape(stem) + "</Name>\n";
-  m += "        <Directory>" + XmlEscape(stem + ".directory") + "</Directory>\n";
-  if (!items.isEmpty()) {
-    m += "        <Include>\n";
-    for (const QString& i : items) m += "            <Filename>" + XmlEscape(i) + "</Filename>\n";
-    m += "        </Include>\n";
-  }
-  m += "    </Menu>\n</Menu>\n";
-  return m;
-}
-
-bool ensureGroup(const QString& group) {
-  const QString stem = groupStem(group);
-  if (!QFileInfo::exists(directoryPath(stem)) && !writeAtomic(directoryPath(stem), directoryText(group)))
-    return false;
-  if (!QFileInfo::exists(menuPath(stem)) && !writeAtomic(menuPath(stem), menuText(stem, groupItems(stem))))
-    return false;
-  return true;
-}
-
-QString unescapeDesktopString(const QString& v) {
-  QString out;
-  out.reserve(v.size());
-  for (qsizetype i = 0; i < v.size(); ++i) {
-    const QChar c = v.at(i);
-    if (c != QLatin1Char('\\') || i + 1 == v.size()) {
-      out += c;
-      continue;
-    }
-    const QChar e = v.at(++i);
-    switch (e.unicode()) {
-      case 's':
-        out += QLatin1Char(' ');
-        break;
-      case 'n':
-        out += QLatin1Char('\n');
-        break;
-      case 't':
-        out += QLatin1Char('\t');
-        break;
-      case 'r':
-        out += QLatin1Char('\r');
-        break;
-      case '\\':
-        out += QLatin1Char('\\');
-        break;
-      default:
-        out += c;
-        out += e;
-        break;
-    }
-  }
-  return out;
-}
-
-// The unlocalized Name of a desktop-entry file's [Desktop Entry] group, or a null string.
-QString readEntryName(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly) || f.size() > kReadMax) return {};
-  const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-  bool inEntry = false;
-  for (QString line : lines) {
-    line = line.trimmed();
-    if (line.startsWith(QLatin1Char('['))) {
-      inEntry = line == QLatin1String("[Desktop Entry]");
-      continue;
-    }
-    if (!inEntry) continue;
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq > 0 && line.left(eq).trimmed() == QLatin1String("Name"))
-      return unescapeDesktopString(line.mid(eq + 1).trimmed());
-  }
-  return {};
-}
-
-QString directoryName(const QString& id) {
-  if (id.isEmpty() || id.startsWith(QLatin1Char('/')) || id.split(QLatin1Char('/')).contains("..")) return {};
-  for (const QString& d : xdg::DataDirs()) {
-    const QString p = d + "/desktop-directories/" + id;
-    if (QFileInfo::exists(p)) return readEntryName(p);
-  }
-  return {};
-}
-
-// Submenus of the root menu of one merged menu file: their names and directory ids, in file order.
-void readMenuFile(const QString& path, QStringList& out) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly) || f.size() > kReadMax) return;
-  QXmlStreamReader xml(&f);
-  int depth = 0;
-  QString name, directory;
-  while (!xml.atEnd()) {
-    const auto token = xml.readNext();
-    if (token == QXmlStreamReader::StartElement) {
-      ++depth;
-      if (depth == 1 && xml.name() != QLatin1String("Menu")) return;
-      if (depth == 2 && xml.name() == QLatin1String("Menu")) {
-        name.clear();
-        directory.clear();
-      }
-      if (depth == 3 && (xml.name() == QLatin1String("Name") || xml.name() == QLatin1String("Directory"))) {
-        // readElementText consumes the end element as well
-        QString& field = xml.name() == QLatin1String("Name") ? name : directory;
-        field = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
-        --depth;
-      }
-    } else if (token == QXmlStreamReader::EndElement) {
-      if (depth == 2 && xml.name() == QLatin1String("Menu")) {
-        QString shown = directoryName(directory);
-        if (shown.isEmpty()) shown = name;
-        if (Acceptable(shown) && !out.contains(shown)) out << shown;
-      }
-      --depth;
-    }
-  }
-}
-
-bool isControl(QChar c) {
-  return c.unicode() < 0x20 || c.category() == QChar::Other_Control;
-}
 
 }  // namespace
 
@@ -241,101 +47,19 @@ std::optional<Command> ParseCommand(const QByteArray& data) {
   return std::nullopt;
 }
 
-bool Acceptable(const QString& value) {
-  return !value.isEmpty() && std::none_of(value.begin(), value.end(), isControl);
-}
-
-QString SafeName(const QString& name) {
-  static const char hex[] = "0123456789ABCDEF";
-  const QByteArray utf8 = name.toUtf8();
-  QString out;
-  out.reserve(utf8.size());
-  for (const char ch : utf8) {
-    const auto b = static_cast<unsigned char>(ch);
-    if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) {
-      out += QLatin1Char(char(b));
-    } else {
-      out += QLatin1Char('_');
-      out += QLatin1Char(hex[b >> 4]);
-      out += QLatin1Char(hex[b & 15]);
-    }
-  }
-  if (out.size() <= kSafeMax) return out;
-  qsizetype keep = kSafeMax - 2 - kHashHex;
-  // Not in the middle of an escape: "_" is always followed by its two digits.
-  if (out.at(keep - 1) == QLatin1Char('_'))
-    keep -= 1;
-  else if (out.at(keep - 2) == QLatin1Char('_'))
-    keep -= 2;
-  const QByteArray hash = QCryptographicHash::hash(utf8, QCryptographicHash::Sha256).toHex().left(kHashHex);
-  return out.left(keep) + "__" + QString::fromLatin1(hash);
-}
-
-QString DesktopString(const QString& value) {
-  QString out = value;
-  out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-  qsizetype lead = 0;
-  while (lead < out.size() && out.at(lead) == QLatin1Char(' ')) ++lead;
-  if (lead == out.size()) return QString(QLatin1String("\\s")).repeated(lead);
-  qsizetype trail = 0;
-  while (out.at(out.size() - 1 - trail) == QLatin1Char(' ')) ++trail;
-  return QString(QLatin1String("\\s")).repeated(lead) + out.mid(lead, out.size() - lead - trail) +
-         QString(QLatin1String("\\s")).repeated(trail);
-}
-
-QString ExecValue(const QString& path) {
-  QString quoted = QStringLiteral("\"");
-  for (const QChar c : path) {
-    if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-      quoted += QLatin1Char('\\');
-    if (c == QLatin1Char('%')) quoted += QLatin1Char('%');
-    quoted += c;
-  }
-  quoted += QLatin1Char('"');
-  // The string escape of the key file comes on top: a literal backslash is four backslashes in the file.
-  return quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-}
-
-QString XmlEscape(const QString& text) {
-  return text.toHtmlEscaped().replace('\'', QLatin1String("&#39;"));
-}
-
-QString DirectoryDir() {
-  return dataHome() + "/desktop-directories";
-}
-QString ApplicationDir() {
-  return dataHome() + "/applications";
-}
-QString MergedMenuDir() {
-  return configHome() + "/menus/applications-merged";
-}
-
 bool Execute(const Command& command, QString& currentGroup) {
   if (command.kind == Command::Kind::CreateGroup) {
     currentGroup.clear();
-    if (!Acceptable(command.group) || !ensureGroup(command.group)) return false;
+    if (!desktopmenu::CreateGroup(command.group)) return false;
     currentGroup = command.group;
     return true;
   }
-  if (currentGroup.isEmpty() || !Acceptable(command.title) || !Acceptable(command.commandLine)) return false;
-  if (!ensureGroup(currentGroup)) return false;
-  const QString stem = groupStem(currentGroup);
-  const QString entry =
-      ApplicationDir() + QLatin1Char('/') + stem + QLatin1Char('-') + SafeName(command.title) + ".desktop";
-  if (!writeAtomic(entry, desktopText(command.commandLine, command.title))) return false;
-  return writeAtomic(menuPath(stem), menuText(stem, groupItems(stem)));
-}
-
-QStringList GroupNames() {
-  QStringList names;
-  const QDir dir(MergedMenuDir());
-  for (const QString& f : dir.entryList({"*.menu"}, QDir::Files, QDir::Name))
-    readMenuFile(dir.filePath(f), names);
-  return names;
+  if (currentGroup.isEmpty()) return false;
+  return desktopmenu::AddItem(currentGroup, command.commandLine, command.title);
 }
 
 QByteArray GroupsReply() {
-  QByteArray reply = GroupNames().join(QLatin1String("\r\n")).toUtf8();
+  QByteArray reply = desktopmenu::GroupNames().join(QLatin1String("\r\n")).toUtf8();
   reply.append('\0');
   return reply;
 }
@@ -356,7 +80,8 @@ class ProgManServerConversation : public TDdeServerConv {
     const auto c = ParseCommand(data);
     if (!c) return true;
     const bool group = c->kind == Command::Kind::CreateGroup;
-    if (group ? Acceptable(c->group) : Acceptable(c->title) && Acceptable(c->commandLine)) {
+    if (group ? desktopmenu::Acceptable(c->group)
+              : desktopmenu::Acceptable(c->title) && desktopmenu::Acceptable(c->commandLine)) {
       ++accepted_;
       return true;
     }

@@ -1,15 +1,11 @@
 #pragma once
-// The outline faces that stand in for the native face names the decorations are given.
+// Turned text needs an outline face: the stand-in for the label's native face, or a fallback that turns.
 #include <QFont>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 namespace decor {
-
-// The installed face drawn for a native face name ("Arial", "Britannic Bold"), matched without regard to
-// case; the name itself when it has no stand-in.
-QString standInFace(const QString& family);
 
 // Whether the face that font resolves to is an outline face, which turns to any angle.
 bool turns(const QFont& font);

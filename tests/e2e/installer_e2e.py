@@ -7,8 +7,6 @@ Runs under tests/support/with-x (DISPLAY set). Exit 0 passed, 1 failed, 77 skipp
 prerequisite; under CI=true that fails instead).
 """
 import argparse
-import ctypes
-import ctypes.util
 import os
 import shlex
 import shutil
@@ -16,6 +14,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+from desktop import (Failure, check, click, find_window, geometry, key, out, require, send_close_request,
+                     type_text, visible_windows, wait_active, wait_for, wait_gone, wait_window)
 
 PAGE = (534, 335)
 # Button centres in page coordinates.
@@ -25,115 +26,6 @@ EXIT = (420 + 44, 300 + 12)
 EXIT_BACK = (320 + 44, 300 + 12)
 DIRECTORY = (176 + 44, 82 + 12)
 MINIMUM = (156 + 54 + 8, 16 + 34 + 8)
-
-
-class Failure(Exception):
-    pass
-
-
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
-
-
-def out(*args, env=None):
-    return subprocess.run(args, capture_output=True, text=True, env=env).stdout
-
-
-def wait_for(pred, what, timeout=60):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = pred()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise Failure("timed out waiting for " + what)
-
-
-def visible_windows(name=".", pid=None):
-    args = ["xdotool", "search", "--all", "--onlyvisible"]
-    if pid:
-        args += ["--pid", str(pid)]
-    return [int(w) for w in out(*args, "--name", name).split()]
-
-
-def geometry(window):
-    """The client area in root coordinates (xdotool's own figure counts the frame twice under openbox)."""
-    keys = {"Absolute upper-left X": "X", "Absolute upper-left Y": "Y", "Width": "WIDTH", "Height": "HEIGHT"}
-    g = {}
-    for line in out("xwininfo", "-id", str(window)).splitlines():
-        k, _, v = line.strip().partition(":")
-        if k in keys:
-            g[keys[k]] = int(v)
-    return g
-
-
-def find_window(title, size=None, pid=None):
-    for w in visible_windows("^%s$" % title, pid):
-        g = geometry(w)
-        if size is None or (g.get("WIDTH"), g.get("HEIGHT")) == size:
-            return w
-    return None
-
-
-def wait_window(title, size=None, pid=None):
-    return wait_for(lambda: find_window(title, size, pid), "window %r" % title)
-
-
-def wait_gone(window):
-    wait_for(lambda: window not in visible_windows(), "window %d to close" % window)
-
-
-def click(window, pos):
-    g = geometry(window)
-    subprocess.run(["xdotool", "mousemove", "--sync", str(g["X"] + pos[0]), str(g["Y"] + pos[1]), "click", "1"],
-                   check=True)
-
-
-def wait_active(window):
-    wait_for(lambda: out("xdotool", "getactivewindow").strip() == str(window), "window %d active" % window)
-
-
-def key(window, *keys):
-    wait_active(window)
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
-
-
-def type_text(window, text):
-    wait_active(window)
-    subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
-
-
-def send_close_request(window):
-    """What a window manager sends when the user closes a window: WM_PROTOCOLS / WM_DELETE_WINDOW."""
-    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-    class XEvent(ctypes.Union):
-        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-    display = x11.XOpenDisplay(None)
-    check(display, "cannot open the X display")
-    ev = XEvent()
-    ev.xclient.type = 33  # ClientMessage
-    ev.xclient.window = window
-    ev.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
-    ev.xclient.format = 32
-    ev.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-    x11.XSendEvent(display, window, 0, 0, ctypes.byref(ev))
-    x11.XFlush(display)
-    x11.XCloseDisplay(display)
 
 
 class Run:
@@ -177,7 +69,7 @@ class Run:
         subprocess.run(["import", "-window", "root", path], check=True)
         if above is not None:
             g = geometry(above)
-            pixel = out("convert", path, "-crop", "1x1+%d+%d" % (g["X"] + 6, g["Y"] + 6), "-depth", "8", "txt:-")
+            pixel = out("convert", path, "-crop", "1x1+%d+%d" % (g.x + 6, g.y + 6), "-depth", "8", "txt:-")
             rgb = pixel.split("(")[1].split(")")[0].split(",")[:3] if "(" in pixel else ["0", "0", "0"]
             r, g_, b = (int(float(v)) for v in rgb)
             # The backdrop is a blue-to-black fade; a dialog's face is a light grey.
@@ -275,10 +167,10 @@ def case_second_instance(run):
     second = run.start(os.path.join(run.args.media, "setup"))
     box = wait_window("Setup", pid=second.pid)
     run.shot("second-instance-box", above=box)
-    key(box, "Return")
+    key("Return", window=box)
     run.finish(second, timeout=30)
     check(first.poll() is None, "the first installer ended")
-    wait_for(lambda: find_window("Welcome", PAGE) == welcome, "the first installer's welcome page", timeout=10)
+    wait_for("the first installer's welcome page", lambda: find_window("Welcome", PAGE) == welcome, timeout=10)
     run.shot("first-untouched", above=welcome)
     click(welcome, CANCEL)
     w = wait_window("Exit Setup", PAGE)
@@ -299,18 +191,18 @@ def case_chooser_and_error(run):
     click(options, DIRECTORY)
     chooser = wait_window("Select Directory")
     run.shot("chooser", above=chooser)
-    key(chooser, "ctrl+a")
-    type_text(chooser, chosen)
-    key(chooser, "Return")
+    key("ctrl+a", window=chooser)
+    type_text(chosen, window=chooser)
+    key("Return", window=chooser)
     question = wait_window("Confirm")
     run.shot("create-question", above=question)
-    key(question, "Return")  # Yes
+    key("Return", window=question)  # Yes
     wait_gone(chooser)
     check(os.path.isdir(chosen), "the chooser did not create " + chosen)
     click(options, NEXT)
     box = wait_window("Information")
     run.shot("error-box", above=box)
-    key(box, "Return")
+    key("Return", window=box)
     w = wait_window("Exit Setup", PAGE)
     run.shot("exit-failure", above=w)
     click(w, EXIT_BACK)
@@ -327,7 +219,7 @@ def case_close_during_pause(run):
     blocks it: the installer goes on."""
     setup = run.start(os.path.join(run.args.media, "setup"))
     welcome = wait_window("Welcome", PAGE)
-    backdrop = next(w for w in visible_windows("^Setup$", setup.pid) if geometry(w)["WIDTH"] > PAGE[0])
+    backdrop = next(w for w in visible_windows("^Setup$", setup.pid) if geometry(w).width > PAGE[0])
     click(welcome, NEXT)
     wait_gone(welcome)  # the pause before the options page has begun
     send_close_request(backdrop)
@@ -359,9 +251,7 @@ def main():
         import xdg.Menu  # noqa: F401
     except ImportError:
         missing.append("pyxdg (python3-xdg)")
-    if missing:
-        print("missing prerequisite: " + ", ".join(missing), file=sys.stderr)
-        return 1 if os.environ.get("CI") == "true" else 77
+    require(missing)
     run = Run(args, args.case)
     try:
         CASES[args.case](run)

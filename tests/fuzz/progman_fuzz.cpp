@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "ProgManConv.h"
+#include "desktopmenu.h"
 #include "progman.h"
 #include "text.h"
 
@@ -31,7 +32,7 @@ std::optional<QByteArray> unsafe(const QString& s) {
 }
 
 void checkSafe(const QString& name) {
-  const QString s = progman::SafeName(name);
+  const QString s = desktopmenu::SafeName(name);
   check(s.size() <= 80 && !s.contains('.') && !s.contains('/') && !s.contains('-'));
   for (QChar c : s) check(c == '_' || (c.unicode() < 128 && c.isLetterOrNumber()));
   if (const auto back = unsafe(s)) check(*back == name.toUtf8());
@@ -39,7 +40,7 @@ void checkSafe(const QString& name) {
 
 // The Exec value read as a desktop-entry reader does: string escapes, quotes, then "%%".
 void checkExec(const QString& path) {
-  const QString v = progman::ExecValue(path);
+  const QString v = desktopmenu::ExecValue(path);
   QString unstring;
   for (qsizetype i = 0; i < v.size(); ++i) {
     if (v[i] == '\\') {
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check(!c->title.contains(','));
       checkSafe(c->title);
       checkExec(c->commandLine);
-      if (progman::Acceptable(c->title)) check(!progman::DesktopString(c->title).contains('\n'));
+      if (desktopmenu::Acceptable(c->title)) check(!desktopmenu::DesktopString(c->title).contains('\n'));
     }
   }
   const QStringList names = SplitGroupReply(bytes);

@@ -10,6 +10,7 @@
 
 #include "Tcolrfad.h"
 #include "decor_recorder.h"
+#include "fakes.h"
 #include "support.h"
 
 namespace {
@@ -253,35 +254,24 @@ TEST(DecorFade, DefaultsAndPublishedProperties) {
   EXPECT_FALSE(fade.isColorStored());
 }
 
-class CountingFade : public TColorFade {
- public:
-  using TColorFade::TColorFade;
-  int paints = 0;
-
- protected:
-  void paintEvent(QPaintEvent* e) override {
-    ++paints;
-    TColorFade::paintEvent(e);
-  }
-};
-
 TEST(DecorFade, FillsTheParentFollowsItAndRepaintsAtOnceOnEveryWrite) {
   QWidget parent;
   parent.resize(300, 200);
-  CountingFade fade(&parent);
+  TColorFade fade(&parent);
+  support::PaintCounter counter(&fade);
   EXPECT_EQ(fade.geometry(), QRect(0, 0, 300, 200));
   parent.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
-  TOCSIN_WAIT_UNTIL(fade.paints > 0);
+  TOCSIN_WAIT_UNTIL(counter.paints > 0);
 
   // Each write paints before it returns, also when the value is the one already held.
   for (int round = 0; round < 2; ++round) {
-    int before = fade.paints;
+    int before = counter.paints;
     fade.setDirection(TColorFade::bdUp);
-    EXPECT_EQ(fade.paints, before + 1);
-    before = fade.paints;
+    EXPECT_EQ(counter.paints, before + 1);
+    before = counter.paints;
     fade.setColor(TColorFade::clBlue);
-    EXPECT_EQ(fade.paints, before + 1);
+    EXPECT_EQ(counter.paints, before + 1);
   }
 
   // A size given directly gives way to the parent's client area when the parent changes.

@@ -15,6 +15,8 @@
 #include "Faces.h"
 #include "Trotate.h"
 #include "decor_recorder.h"
+#include "fakes.h"
+#include "fonts.h"
 #include "support.h"
 
 namespace {
@@ -445,39 +447,28 @@ TEST(DecorLabel, OpaqueKeepsColourAndLetsParentColourFollowOnlyWhenTheyAgree) {
   }
 }
 
-class CountingLabel : public TRotateLabel {
- public:
-  using TRotateLabel::TRotateLabel;
-  int paints = 0;
-
- protected:
-  void paintEvent(QPaintEvent* e) override {
-    ++paints;
-    TRotateLabel::paintEvent(e);
-  }
-};
-
 TEST(DecorLabel, ChangesRepaintAndPaintingAsksForNoFurtherPaint) {
   QWidget parent;
   parent.resize(300, 120);
-  CountingLabel label(&parent);
+  TRotateLabel label(&parent);
+  support::PaintCounter counter(&label);
   label.setGeometry(10, 10, 200, 100);
   label.setCaption("Caption");
   label.setMyTransparent(false);
   parent.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
-  TOCSIN_WAIT_UNTIL(label.paints > 0);
+  TOCSIN_WAIT_UNTIL(counter.paints > 0);
   // A paint of the opaque label must not schedule another: after the event queue drains, the count stays.
-  const int settled = label.paints;
+  const int settled = counter.paints;
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
-  EXPECT_EQ(label.paints, settled);
+  EXPECT_EQ(counter.paints, settled);
   label.LabelStyle()->setAngle(45);
-  TOCSIN_WAIT_EQ(label.paints, settled + 1);
+  TOCSIN_WAIT_EQ(counter.paints, settled + 1);
   label.setCaption("Other");
-  TOCSIN_WAIT_EQ(label.paints, settled + 2);
+  TOCSIN_WAIT_EQ(counter.paints, settled + 2);
   label.setFontColor(clNavy);
-  TOCSIN_WAIT_EQ(label.paints, settled + 3);
+  TOCSIN_WAIT_EQ(counter.paints, settled + 3);
 }
 
 // ---- rendered
@@ -577,15 +568,18 @@ TEST(DecorLabelRendered, TurnedCaptionReadsBottomToTop) {
 }
 
 TEST(DecorFaces, StandInsAndTheFallbackWhenAFaceDoesNotTurn) {
-  EXPECT_EQ(decor::standInFace("arial"), QStringLiteral("Nimbus Sans"));
-  EXPECT_TRUE(decor::standInFace("Britannic Bold") == "Gillius ADF Cond" ||
-              decor::standInFace("Britannic Bold") == "Nimbus Sans Narrow");
-  EXPECT_EQ(decor::standInFace("DejaVu Serif"), QStringLiteral("DejaVu Serif"));
+  // The family without the foundry that a "Family [Foundry]" name adds.
+  const auto family = [](const QString& name) { return name.section(QStringLiteral(" ["), 0, 0); };
+  const auto drawn = [&](const char* face) { return family(QFontInfo(QFont(StandInFace(face))).family()); };
+  EXPECT_EQ(drawn("arial"), QStringLiteral("Nimbus Sans"));
+  EXPECT_TRUE(drawn("Britannic Bold") == "Gillius ADF Cond" ||
+              drawn("Britannic Bold") == "Nimbus Sans Narrow");
+  EXPECT_EQ(StandInFace("DejaVu Serif"), QStringLiteral("DejaVu Serif"));
   const auto onlyDejaVu = [](const QFont& f) { return f.family() == "DejaVu Sans"; };
   EXPECT_EQ(decor::turnableFont(QFont("Fixed"), onlyDejaVu, {"Nimbus Sans", "DejaVu Sans"}).family(),
             QStringLiteral("DejaVu Sans"));
   const auto none = [](const QFont&) { return false; };
-  EXPECT_EQ(decor::turnableFont(QFont("Arial"), none, {"DejaVu Sans"}).family(),
+  EXPECT_EQ(family(decor::turnableFont(QFont("Arial"), none, {"DejaVu Sans"}).family()),
             QStringLiteral("Nimbus Sans"));
   EXPECT_TRUE(decor::turns(QFont("DejaVu Sans")));
 }

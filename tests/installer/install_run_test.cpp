@@ -69,9 +69,9 @@ TEST_F(SetupInstallRun, FullInstallExpandsEveryFileAndRegistersTheItem) {
   ASSERT_EQ(run(), 1);
   EXPECT_TRUE(boxes.shown().empty());
   EXPECT_EQ(filesIn(target()), QStringList({"File_id.diz", "Tocsin.exe", "Tocsin.hlp"}));
-  EXPECT_EQ(readAll(target() + "/Tocsin.exe"), world.media.program);
-  EXPECT_EQ(readAll(target() + "/Tocsin.hlp"), world.media.help);
-  EXPECT_EQ(readAll(target() + "/File_id.diz"), world.media.description);
+  EXPECT_EQ(support::readFile(target() + "/Tocsin.exe"), world.media.program);
+  EXPECT_EQ(support::readFile(target() + "/Tocsin.hlp"), world.media.help);
+  EXPECT_EQ(support::readFile(target() + "/File_id.diz"), world.media.description);
   EXPECT_TRUE(QFileInfo(target() + "/Tocsin.exe").isExecutable());
   EXPECT_FALSE(QFileInfo(target() + "/File_id.diz").isExecutable());
   EXPECT_EQ(seen.gauge, std::vector<int>({0, 50, 70, 100}));
@@ -155,13 +155,13 @@ TEST_F(SetupInstallRun, AMissingHelpFileFailsAfterTheOtherCopies) {
 
 TEST_F(SetupInstallRun, AFailedCopyKeepsTheFileOfAnEarlierInstall) {
   ASSERT_EQ(run(), 1);
-  const QByteArray before = readAll(target() + "/Tocsin.exe");
+  const QByteArray before = support::readFile(target() + "/Tocsin.exe");
   // A program file whose stream stops short of its announced length.
   world.media.write("Tocsin.ex_", TMedia::compressed(world.media.program).left(200));
   page.DirName->setText(target());
   EXPECT_EQ(run(), 2);
   EXPECT_EQ(messages(), QStringList({"ERROR copying file!!"}));
-  EXPECT_EQ(readAll(target() + "/Tocsin.exe"), before);
+  EXPECT_EQ(support::readFile(target() + "/Tocsin.exe"), before);
   EXPECT_EQ(filesIn(target()), QStringList({"File_id.diz", "Tocsin.exe", "Tocsin.hlp"}));
 }
 
@@ -206,7 +206,7 @@ TEST_F(SetupInstallRun, ASecondRunAfterTheItemFailedUsesOneSlash) {
   EXPECT_EQ(page.DirName->text(), target() + "/");
   EXPECT_EQ(world.progman->commands, QStringList({"[CreateGroup(Tocsin)]", "[CreateGroup(Tocsin)]",
                                                   "[AddItem(" + target() + "/Tocsin.exe,Tocsin)]"}));
-  EXPECT_EQ(readAll(target() + "/Tocsin.exe"), world.media.program);
+  EXPECT_EQ(support::readFile(target() + "/Tocsin.exe"), world.media.program);
 }
 
 TEST(SetupExpandCopy, ResultsAndFiles) {
@@ -214,10 +214,10 @@ TEST(SetupExpandCopy, ResultsAndFiles) {
   const QString d = dir.path() + "/";
   TMedia media;
   EXPECT_EQ(ExpandCopy(media.path() + "Tocsin.ex_", d + "a.exe", true), media.program.size());
-  EXPECT_EQ(readAll(d + "a.exe"), media.program);
+  EXPECT_EQ(support::readFile(d + "a.exe"), media.program);
   EXPECT_TRUE(QFileInfo(d + "a.exe").isExecutable());
   EXPECT_EQ(ExpandCopy(media.path() + "File_id.diz", d + "b.diz"), media.description.size());
-  EXPECT_EQ(readAll(d + "b.diz"), media.description);
+  EXPECT_EQ(support::readFile(d + "b.diz"), media.description);
   EXPECT_LT(ExpandCopy(media.path() + "missing", d + "c"), 0);
   EXPECT_FALSE(QFile::exists(d + "c"));
   EXPECT_LT(ExpandCopy(media.path() + "File_id.diz", d + "no/such/dir/c"), 0);
@@ -236,7 +236,7 @@ TEST(SetupExpandCopy, ReplacesARunningProgram) {
   EXPECT_FALSE(inPlace.open(QIODevice::WriteOnly | QIODevice::Truncate));  // ETXTBSY
   TMedia media;
   EXPECT_EQ(ExpandCopy(media.path() + "Tocsin.ex_", running, true), media.program.size());
-  EXPECT_EQ(readAll(running), media.program);
+  EXPECT_EQ(support::readFile(running), media.program);
   p.kill();
   p.waitForFinished();
 }

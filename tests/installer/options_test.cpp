@@ -133,7 +133,7 @@ class SetupChooser : public ::testing::Test {
   QString startPath;
 
   // A chooser step: remembers where it started and whether the page stayed on top, then acts.
-  TPageDriver::Step inChooser(std::function<void(TDirChooser*)> act) {
+  support::ModalDriver::Step inChooser(std::function<void(TDirChooser*)> act) {
     return [this, act](QDialog* d) {
       auto* chooser = qobject_cast<TDirChooser*>(d);
       ASSERT_NE(chooser, nullptr);
@@ -148,7 +148,7 @@ TEST_F(SetupChooser, StartsAtRootCancelChangesNothingAndAChoiceIsRemembered) {
   page.show();
   const QString dirBefore = page.DirName->text();
   const QString availableBefore = page.AvailableEdit->text();
-  TPageDriver driver;
+  support::ModalDriver driver;
   driver.add(inChooser([](TDirChooser* c) { click(c->CancelButton); }));
   page.DirButtonClick();
   EXPECT_EQ(startPath, "/");
@@ -182,7 +182,7 @@ TEST_F(SetupChooser, ATypedNewDirectoryIsCreatedOnlyWhenTheUserAgrees) {
   boxes.answer(QMessageBox::Yes);
   bool stayedOpenAfterNo = false;
   page.show();
-  TPageDriver driver;
+  support::ModalDriver driver;
   driver.add(inChooser([&](TDirChooser* c) {
     c->PathEdit->setText(fresh);
     click(c->OkButton);  // No: the chooser stays

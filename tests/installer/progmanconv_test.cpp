@@ -8,38 +8,12 @@
 #include <QTimer>
 
 #include "dde.h"
+#include "desktopmenu.h"
+#include "fakes.h"
 #include "progman.h"
 #include "support.h"
 
 namespace {
-
-// A program manager that answers "Groups" with a fixed text (or never) and records what it is sent.
-struct TFakeProgMan : TDdeServer, std::enable_shared_from_this<TFakeProgMan> {
-  std::optional<QByteArray> reply = QByteArray("A\r\nB\r\nC\r\n");
-  bool answers = true;
-  int refuseNth = 0;
-  int offered = 0;
-  int open = 0;  // conversations alive
-  QString topic;
-  std::vector<QByteArray> executed;
-
-  struct Conv : TDdeServerConv {
-    std::shared_ptr<TFakeProgMan> s;
-    explicit Conv(std::shared_ptr<TFakeProgMan> server) : s(std::move(server)) { ++s->open; }
-    ~Conv() override { --s->open; }
-    void Request(const QString& item, Reply r) override {
-      if (!s->answers) return;
-      r(item == "Groups" ? s->reply : std::nullopt);
-    }
-    bool AcceptExecute(const QByteArray&) override { return ++s->offered != s->refuseNth; }
-    void Execute(const QByteArray& data) override { s->executed.push_back(data); }
-  };
-  QStringList Topics() const override { return {"PROGMAN"}; }
-  std::unique_ptr<TDdeServerConv> Connect(const QString& t) override {
-    topic = t;
-    return std::make_unique<Conv>(shared_from_this());
-  }
-};
 
 class ProgManConv : public ::testing::Test {
  protected:
@@ -49,9 +23,9 @@ class ProgManConv : public ::testing::Test {
     dde::ClearRegistry();
     dde::SetRequestTimeout(1000);
   }
-  static std::shared_ptr<TFakeProgMan> fake() {
-    auto s = std::make_shared<TFakeProgMan>();
-    dde::RegisterServer("PROGMAN", s);
+  static std::shared_ptr<support::FakeProgMan> fake() {
+    auto s = support::FakeProgMan::registered();
+    s->groupsReply = QByteArray("A\r\nB\r\nC\r\n");
     return s;
   }
 };
@@ -98,9 +72,9 @@ TEST_F(ProgManConv, ListProgramGroupsReadsTheReplyAndCloses) {
   EXPECT_EQ(server->topic, "PROGMAN");
   EXPECT_EQ(server->open, 0);
 
-  server->reply = QByteArray("");
+  server->groupsReply = QByteArray("");
   EXPECT_EQ(ListProgramGroups(), QStringList());
-  server->reply = std::nullopt;  // the server has no data
+  server->groupsReply = std::nullopt;  // the server has no data
   EXPECT_EQ(ListProgramGroups(), QStringList());
 
   dde::SetRequestTimeout(100);
@@ -148,7 +122,7 @@ TEST_F(ProgManConv, CommandsArriveWholeAfterTheConversationIsClosed) {
 
 TEST_F(ProgManConv, ARefusedItemCommandFailsAloneAndTheConversationStaysOpen) {
   auto server = fake();
-  server->refuseNth = 2;
+  server->refuseAt = 2;
   TProgManRegistration reg;
   reg.OpenRegistration();
   EXPECT_TRUE(reg.SendProgManCommand(GroupCommand("Tocsin")));
@@ -180,7 +154,7 @@ TEST_F(ProgManConv, StartsTheProgramGroupServerAndRegistersTheItem) {
   ASSERT_TRUE(reg.SendProgManCommand(ItemCommand(dir, "Tocsin.exe", "Tocsin")));
   reg.CloseRegistration();
 
-  const QString entry = progman::ApplicationDir() + "/tocsin-" + progman::SafeName(group) + "-Tocsin.desktop";
+  const QString entry = desktopmenu::ItemFile(group, "Tocsin");
   TOCSIN_WAIT_UNTIL(QFile::exists(entry));
   QFile f(entry);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

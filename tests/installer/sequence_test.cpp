@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "fakes.h"
 #include "setup_fixture.h"
 #include "support.h"
 
@@ -35,24 +36,25 @@ class SetupSequence : public ::testing::Test {
  protected:
   TSetupWorld world;
   std::vector<TExitSeen> exits;
-  TPageDriver::Step atExit(QPushButton* TExitForm::*button) {
+  // Records what the exit page shows, then clicks its button of that name.
+  support::ModalDriver::Step atExit(const char* button) {
     return [this, button](QDialog*) {
       exits.push_back(seeExit());
-      click(ExitForm->*button);
+      click(ExitForm->findChild<QPushButton*>(button));
     };
   }
 };
 
 TEST_F(SetupSequence, CancelOnWelcomeFailsThenBackReturnsToWelcomeWithBackDisabled) {
   bool welcomeBackEnabledOnReturn = true;
-  TPageDriver driver({
+  support::ModalDriver driver({
       [](QDialog*) { click(WelcomeForm->CancelButton); },
-      atExit(&TExitForm::BackButton),
+      atExit("BackButton"),
       [&](QDialog*) {
         welcomeBackEnabledOnReturn = WelcomeForm->BackButton->isEnabled();
         click(WelcomeForm->CancelButton);
       },
-      atExit(&TExitForm::ExitButton),
+      atExit("ExitButton"),
   });
   world.setup->show();  // its activation starts the sequence
   TOCSIN_WAIT_UNTIL(driver.done());
@@ -68,8 +70,8 @@ TEST_F(SetupSequence, CancelOnWelcomeFailsThenBackReturnsToWelcomeWithBackDisabl
 
 TEST_F(SetupSequence, LaterActivationsOfTheBackdropDoNotStartItAgain) {
   // Steps for one sequence, and for an unwanted second one.
-  TPageDriver driver({[](QDialog*) { click(WelcomeForm->CancelButton); }, atExit(&TExitForm::ExitButton),
-                      [](QDialog*) { click(WelcomeForm->CancelButton); }, atExit(&TExitForm::ExitButton)});
+  support::ModalDriver driver({[](QDialog*) { click(WelcomeForm->CancelButton); }, atExit("ExitButton"),
+                               [](QDialog*) { click(WelcomeForm->CancelButton); }, atExit("ExitButton")});
   world.setup->show();
   TOCSIN_WAIT_EQ(driver.shown.size(), 2);
   TOCSIN_WAIT_UNTIL(!world.setup->isVisible());
@@ -85,7 +87,7 @@ TEST_F(SetupSequence, LaterActivationsOfTheBackdropDoNotStartItAgain) {
 // Closing a page through the window manager, and Esc, by page.
 TEST_F(SetupSequence, ClosingAndEscByPage) {
   bool welcomeStayedAfterEsc = false, exitStayedAfterClose = false, exitStayedAfterEsc = false;
-  TPageDriver driver({
+  support::ModalDriver driver({
       [&](QDialog* page) {
         QTest::keyClick(page, Qt::Key_Escape);  // no cancel button: nothing happens
         welcomeStayedAfterEsc = page->isVisible();
@@ -100,9 +102,9 @@ TEST_F(SetupSequence, ClosingAndEscByPage) {
       },
       [](QDialog*) { click(WelcomeForm->NextButton); },
       [](QDialog* page) { QTest::keyClick(page, Qt::Key_Escape); },  // the options page's Cancel
-      atExit(&TExitForm::BackButton),
+      atExit("BackButton"),
       [](QDialog* page) { page->close(); },  // options page closed: Cancel
-      atExit(&TExitForm::ExitButton),
+      atExit("ExitButton"),
   });
   world.setup->ShowWelcomeForm();
   EXPECT_TRUE(driver.done());
@@ -120,11 +122,11 @@ TEST_F(SetupSequence, ClosingAndEscByPage) {
 }
 
 TEST_F(SetupSequence, BackFromOptionsReturnsToWelcome) {
-  TPageDriver driver({
+  support::ModalDriver driver({
       [](QDialog*) { click(WelcomeForm->NextButton); },
       [](QDialog*) { click(InstallForm->BackButton); },
       [](QDialog*) { click(WelcomeForm->CancelButton); },
-      atExit(&TExitForm::ExitButton),
+      atExit("ExitButton"),
   });
   world.setup->ShowWelcomeForm();
   EXPECT_EQ(driver.shown, QStringList({"Welcome", "Setup", "Welcome", "Exit Setup"}));
@@ -137,7 +139,7 @@ TEST_F(SetupSequence, FailedInstallThenBackKeepsTheChoicesAndASecondRunSucceeds)
     bool min = false;
     QString group, dir;
   } onReturn;
-  TPageDriver driver({
+  support::ModalDriver driver({
       [](QDialog*) { click(WelcomeForm->NextButton); },
       [&](QDialog*) {
         click(InstallForm->MinRadioButton);
@@ -145,14 +147,14 @@ TEST_F(SetupSequence, FailedInstallThenBackKeepsTheChoicesAndASecondRunSucceeds)
         InstallForm->DirName->setText(target);
         click(InstallForm->InstallButton);  // fails: no program file
       },
-      atExit(&TExitForm::BackButton),
+      atExit("BackButton"),
       [&](QDialog*) {
         onReturn = {InstallForm->MinRadioButton->isChecked(), InstallForm->GroupsComboBox->currentText(),
                     InstallForm->DirName->text()};
         world.media.write("Tocsin.ex_", TMedia::compressed(world.media.program));
         click(InstallForm->InstallButton);
       },
-      atExit(&TExitForm::ExitButton),
+      atExit("ExitButton"),
   });
   support::BoxRecorder boxes;
   world.setup->ShowWelcomeForm();
@@ -172,10 +174,10 @@ TEST_F(SetupSequence, FailedInstallThenBackKeepsTheChoicesAndASecondRunSucceeds)
 }
 
 TEST_F(SetupSequence, SuccessNamesTheDefaultGroupAndExitEndsTheProgram) {
-  TPageDriver driver({
+  support::ModalDriver driver({
       [](QDialog*) { click(WelcomeForm->NextButton); },
       [](QDialog*) { click(InstallForm->InstallButton); },
-      atExit(&TExitForm::ExitButton),
+      atExit("ExitButton"),
   });
   world.setup->show();
   TOCSIN_WAIT_UNTIL(driver.done());
@@ -202,24 +204,12 @@ TEST(SetupBackdrop, CoversTheScreenWithCorvidLabelUnderTheTitle) {
   EXPECT_EQ(form.CorvidLabel->text(), "by CORVID media");
 }
 
-namespace {
-class TPaintCounter : public QObject {
- public:
-  int paints = 0;
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
-}  // namespace
-
 // The pause before the first page: the whole 0.432 s, in naps of at most 10 ms, painting what becomes
 // invalid on the backdrop meanwhile.
 TEST(SetupPause, WaitsTheSpanInShortNapsAndKeepsPainting) {
   using namespace std::chrono;
   TSetupWorld world;
-  TPaintCounter counter;
-  world.setup->ColorFade1->installEventFilter(&counter);
+  support::PaintCounter counter(world.setup->ColorFade1);
   auto now = std::make_shared<nanoseconds>(0);
   std::vector<nanoseconds> naps;
   int pauses = 0, paintsBefore = -1, paintsAfter = -1;
@@ -237,11 +227,11 @@ TEST(SetupPause, WaitsTheSpanInShortNapsAndKeepsPainting) {
                                   paintsAfter = counter.paints;
                                 }
                               }});
-  TPageDriver driver({[&](QDialog*) {
-                        ++pauses;
-                        click(WelcomeForm->CancelButton);
-                      },
-                      [](QDialog*) { click(ExitForm->ExitButton); }});
+  support::ModalDriver driver({[&](QDialog*) {
+                                 ++pauses;
+                                 click(WelcomeForm->CancelButton);
+                               },
+                               [](QDialog*) { click(ExitForm->ExitButton); }});
   world.setup->show();
   TOCSIN_WAIT_UNTIL(driver.done());
   nanoseconds total{0};

@@ -22,72 +22,28 @@
 #include "Main.h"
 #include "Settings.h"
 #include "Smiley.h"
+#include "fakes.h"
 #include "support.h"
 
 namespace formstest {
 
-// Runs f inside dialog's modal loop once it is shown and active (its activation has run). Fails the test
-// and closes the dialog when that does not happen within 5 s.
-inline void whenShown(QDialog* dialog, std::function<void()> f) {
-  auto* poll = new QTimer(dialog);
-  auto clock = std::make_shared<QElapsedTimer>();
-  clock->start();
-  poll->setInterval(5);
-  QObject::connect(poll, &QTimer::timeout, dialog, [dialog, poll, f, clock] {
-    if (dialog->isVisible() && dialog->isActiveWindow()) {
-      poll->stop();
-      poll->deleteLater();
-      f();
-    } else if (clock->elapsed() > 5000) {
-      poll->stop();
-      poll->deleteLater();
-      ADD_FAILURE() << "dialog " << dialog->objectName().toStdString() << " did not become active";
-      dialog->done(2);
-    }
-  });
-  poll->start();
-}
+using support::whenShown;
 
 // Answers every opening of a modal dialog with the next of its actions, run inside the dialog's loop once
 // the dialog is shown and active. An opening beyond the actions fails the test and ends the loop of
 // openings by hiding stop (the window whose activations open the dialog).
-class DialogScript : public QObject {
+class DialogScript : public support::ModalDriver {
  public:
-  DialogScript(QDialog* dialog, QWidget* stop) : dialog_(dialog), stop_(stop) {
-    dialog->installEventFilter(this);
-    poll_.setInterval(5);
-    QObject::connect(&poll_, &QTimer::timeout, [this] { tick(); });
-    poll_.start();
+  DialogScript(QDialog* dialog, QWidget* stop) : ModalDriver(Wait::Active, dialog) {
+    onExtra = [stop](QDialog* d) {
+      ADD_FAILURE() << "the dialog opened once more than expected";
+      stop->hide();
+      d->done(2);
+    };
   }
-  void then(std::function<void()> action) { actions_.push_back(std::move(action)); }
-  int opened() const { return opened_; }
-
- protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Hide) handled_ = false;
-    return false;
+  void then(std::function<void()> action) {
+    add([action = std::move(action)](QDialog*) { action(); });
   }
-
- private:
-  void tick() {
-    if (handled_ || !dialog_->isVisible() || !dialog_->isActiveWindow()) return;
-    handled_ = true;
-    if (opened_ < int(actions_.size())) {
-      actions_[opened_++]();
-      return;
-    }
-    ++opened_;
-    ADD_FAILURE() << "the dialog opened once more than expected";
-    stop_->hide();
-    dialog_->done(2);
-  }
-
-  QDialog* dialog_;
-  QWidget* stop_;
-  QTimer poll_;
-  std::vector<std::function<void()>> actions_;
-  int opened_ = 0;
-  bool handled_ = false;
 };
 
 class Forms : public ::testing::Test {

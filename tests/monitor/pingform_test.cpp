@@ -145,16 +145,9 @@ TEST_F(Forms, CheckShowsIndifferentFaceDuringTheProbeAndRestartsTheTimerAfterIt)
   ping->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(ping.get()));
   // The face's paints, and the mood each showed.
-  struct PaintLog : QObject {
-    TSmiley* face;
-    std::vector<TSmiley::TMood> painted;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) painted.push_back(face->Mood());
-      return false;
-    }
-  } log;
-  log.face = ping->ServerSmiley;
-  ping->ServerSmiley->installEventFilter(&log);
+  support::PaintCounter faceLog(ping->ServerSmiley);
+  std::vector<TSmiley::TMood> painted;
+  faceLog.onPaint = [&] { painted.push_back(ping->ServerSmiley->Mood()); };
 
   struct Seen {
     TSmiley::TMood lastPainted;
@@ -162,21 +155,21 @@ TEST_F(Forms, CheckShowsIndifferentFaceDuringTheProbeAndRestartsTheTimerAfterIt)
   };
   std::vector<Seen> seen;
   duringProbe = [&] {
-    seen.push_back({log.painted.empty() ? TSmiley::smOoh : log.painted.back(), ping->Timer1.isActive()});
+    seen.push_back({painted.empty() ? TSmiley::smOoh : painted.back(), ping->Timer1.isActive()});
     QTest::qWait(300);  // a probe that takes its time
   };
   for (qint16 result : {qint16(0), qint16(1)}) {
     probeResult = result;
-    log.painted.clear();
+    painted.clear();
     ping->Timer1.setTimerType(Qt::PreciseTimer);  // remainingTime() to the millisecond
     ping->Timer1.start();
     ping->Timer1Timer();
     ASSERT_EQ(seen.size(), size_t(result + 1));
     EXPECT_EQ(seen.back().lastPainted, TSmiley::smIndifferent);  // painted before the probe
     EXPECT_FALSE(seen.back().timerActive);
-    ASSERT_FALSE(log.painted.empty());
+    ASSERT_FALSE(painted.empty());
     const TSmiley::TMood after = result == 0 ? TSmiley::smHappy : TSmiley::smSad;
-    EXPECT_EQ(log.painted.back(), after);  // painted before PingServer returns
+    EXPECT_EQ(painted.back(), after);  // painted before PingServer returns
     EXPECT_EQ(ping->ServerSmiley->Mood(), after);
     EXPECT_TRUE(ping->Timer1.isActive());
     // A full interval from the end of the check, not from its start.

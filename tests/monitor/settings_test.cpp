@@ -14,37 +14,11 @@
 
 namespace {
 
-QByteArray readBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
 void writeIni(const QByteArray& bytes) {
   QFile f(IniPath());
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   ASSERT_EQ(f.write(bytes), bytes.size());
 }
-
-// Sets one environment variable for a scope.
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::optional<QByteArray>& value) : name_(name), old_(qgetenv(name)) {
-    if (value)
-      qputenv(name, *value);
-    else
-      qunsetenv(name);
-  }
-  ~EnvVar() {
-    if (old_.isNull())
-      qunsetenv(name_);
-    else
-      qputenv(name_, old_);
-  }
-
- private:
-  const char* name_;
-  QByteArray old_;
-};
 
 TEST(SettingsPath, XdgConfigHomeOrTheDefault) {
   support::TempHome home;
@@ -60,14 +34,14 @@ TEST(SettingsPath, XdgConfigHomeOrTheDefault) {
       {QByteArray("/srv/conf"), "/srv/conf/tocsin.ini"},
   };
   for (const auto& c : cases) {
-    EnvVar xdg("XDG_CONFIG_HOME", c.xdg);
+    support::EnvVar xdg("XDG_CONFIG_HOME", c.xdg);
     EXPECT_EQ(IniPath(), c.want) << (c.xdg ? c.xdg->toStdString() : "<unset>");
   }
 }
 
 TEST(SettingsRead, NoFileGivesEachReadersDefaultsAndCreatesNothing) {
   support::TempHome home;
-  EnvVar xdg("XDG_CONFIG_HOME", (home.path() + "/not-yet").toUtf8());
+  support::EnvVar xdg("XDG_CONFIG_HOME", (home.path() + "/not-yet").toUtf8());
   TMonitorSettings s;
   s.ServerAddress = "stale";
   s.NoAddress = false;
@@ -177,9 +151,9 @@ TEST(SettingsRead, LongValuesCutAt255CodePoints) {
 
 TEST(SettingsWrite, FromScratchInKeyOrderValuesUnclamped) {
   support::TempHome home;
-  EnvVar xdg("XDG_CONFIG_HOME", (home.path() + "/fresh/conf").toUtf8());
+  support::EnvVar xdg("XDG_CONFIG_HOME", (home.path() + "/fresh/conf").toUtf8());
   ASSERT_TRUE(WriteSettings("192.0.2.10", "Main file server", 4, 60));
-  EXPECT_EQ(readBytes(IniPath()),
+  EXPECT_EQ(support::readFile(IniPath()),
             QByteArray("[Tocsin]\nServer Address=192.0.2.10\nServer Name=Main file server\n"
                        "Screen Location=4\nFrequency=60\n"));
   struct stat st;
@@ -187,7 +161,7 @@ TEST(SettingsWrite, FromScratchInKeyOrderValuesUnclamped) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
   ASSERT_TRUE(WriteSettings("  ", "", -3, 9000));
-  EXPECT_EQ(readBytes(IniPath()),
+  EXPECT_EQ(support::readFile(IniPath()),
             QByteArray("[Tocsin]\nServer Address=  \nServer Name=\nScreen Location=-3\nFrequency=9000\n"));
   const DialogSettings d = ReadDialogSettings();
   EXPECT_EQ(d.name, "");
@@ -199,7 +173,7 @@ TEST(SettingsWrite, KeepsTheRestOfAnExistingFile) {
   support::TempHome home;
   writeIni("; mine\r\n[Other]\r\nA=1\r\n[Tocsin]\r\nFrequency=30\r\nExtra=keep\r\n");
   ASSERT_TRUE(WriteSettings("192.0.2.10", "Name", 2, 45));
-  EXPECT_EQ(readBytes(IniPath()),
+  EXPECT_EQ(support::readFile(IniPath()),
             QByteArray("; mine\r\n[Other]\r\nA=1\r\n[Tocsin]\r\nFrequency=45\r\nExtra=keep\r\n"
                        "Server Address=192.0.2.10\r\nServer Name=Name\r\n"
                        "Screen Location=2\r\n"));
@@ -209,7 +183,7 @@ TEST(SettingsWrite, LongPathIsNotCut) {
   support::TempHome home;
   QString dir = home.path();
   for (int i = 0; i < 6; ++i) dir += "/" + QString(50, QChar('a' + i));
-  EnvVar xdg("XDG_CONFIG_HOME", dir.toUtf8());
+  support::EnvVar xdg("XDG_CONFIG_HOME", dir.toUtf8());
   ASSERT_GT(IniPath().size(), 300);
   EXPECT_EQ(IniPath(), dir + "/tocsin.ini");
   ASSERT_TRUE(WriteSettings("192.0.2.10", "Far", 1, 20));
@@ -226,7 +200,7 @@ TEST(SettingsWrite, RefusedWhenTheDirectoryCannotBeMade) {
   QFile blocker(home.path() + "/blocker");
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
-  EnvVar xdg("XDG_CONFIG_HOME", (home.path() + "/blocker/conf").toUtf8());
+  support::EnvVar xdg("XDG_CONFIG_HOME", (home.path() + "/blocker/conf").toUtf8());
   EXPECT_FALSE(WriteSettings("192.0.2.10", "Name", 4, 60));
 
   support::BoxRecorder boxes;
@@ -243,7 +217,7 @@ TEST(SettingsWrite, RefusedOnAReadOnlyFile) {
   writeIni(old);
   ASSERT_EQ(chmod(QFile::encodeName(IniPath()).constData(), 0444), 0);
   EXPECT_FALSE(WriteSettings("192.0.2.10", "Name", 4, 60));
-  EXPECT_EQ(readBytes(IniPath()), old);
+  EXPECT_EQ(support::readFile(IniPath()), old);
 }
 
 TEST(SettingsWrite, FirstRefusedWriteStopsAndEarlierKeysStay) {
@@ -256,7 +230,7 @@ TEST(SettingsWrite, FirstRefusedWriteStopsAndEarlierKeysStay) {
     QByteArray at;
     ~Unmount() { umount2(at.constData(), MNT_DETACH); }
   } unmount{QFile::encodeName(fs)};
-  EnvVar xdg("XDG_CONFIG_HOME", fs.toUtf8());
+  support::EnvVar xdg("XDG_CONFIG_HOME", fs.toUtf8());
 
   // Nearly a page already; then exactly one free page. The address still fits that page, the name does not.
   const QByteArray old = "[Other]\nPad=" + QByteArray(3950, 'p') + "\n[Tocsin]\nServer Address=1\n";
@@ -280,7 +254,7 @@ TEST(SettingsWrite, FirstRefusedWriteStopsAndEarlierKeysStay) {
   EXPECT_FALSE(WriteSettings("192.0.2.10", QString(255, 'n'), 2, 30));
   QByteArray want = old;
   want.replace("Server Address=1", "Server Address=192.0.2.10");
-  EXPECT_EQ(readBytes(IniPath()), want);
+  EXPECT_EQ(support::readFile(IniPath()), want);
 }
 
 TEST(SettingsBlankAddress, EmptyOrOneSpaceBecomesBlank) {

@@ -13,17 +13,6 @@
 
 namespace {
 
-QByteArray readBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-  ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
 QStringList entries(const QString& dir) {
   return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
@@ -80,8 +69,8 @@ const ReadCase kReadCases[] = {
 TEST(ProfileRead, WindowsRulesOnLfAndCrlfFiles) {
   QTemporaryDir dir;
   const QString lf = dir.filePath("lf.ini"), crlf = dir.filePath("crlf.ini");
-  writeBytes(lf, kReadFixture);
-  writeBytes(crlf, QByteArray(kReadFixture).replace("\n", "\r\n"));
+  ASSERT_TRUE(support::writeFile(lf, kReadFixture));
+  ASSERT_TRUE(support::writeFile(crlf, QByteArray(kReadFixture).replace("\n", "\r\n")));
   for (const QString& file : {lf, crlf}) {
     for (const auto& c : kReadCases) {
       const QString got = ReadProfileString(file, c.section, c.key, "<default>");
@@ -95,11 +84,11 @@ TEST(ProfileRead, EachValueDecodedOnItsOwn) {
   QTemporaryDir dir;
   const QString file = dir.filePath("mixed.ini");
   // A byte order mark, a value in Windows-1252 beside values in UTF-8, and a key name in Windows-1252.
-  writeBytes(file,
-             "\xEF\xBB\xBF[Tocsin]\n"
-             "Old=\xBDNO ADDRESS\xBD\n"
-             "New=\xC2\xBDNO ADDRESS\xC2\xBD\n"
-             "Caf\xE9=\xE2\x82\xAC 5\n");
+  support::writeFile(file,
+                     "\xEF\xBB\xBF[Tocsin]\n"
+                     "Old=\xBDNO ADDRESS\xBD\n"
+                     "New=\xC2\xBDNO ADDRESS\xC2\xBD\n"
+                     "Caf\xE9=\xE2\x82\xAC 5\n");
   EXPECT_EQ(ReadProfileString(file, "Tocsin", "Old", ""), QStringLiteral("\u00BDNO ADDRESS\u00BD"));
   EXPECT_EQ(ReadProfileString(file, "Tocsin", "New", ""), QStringLiteral("\u00BDNO ADDRESS\u00BD"));
   EXPECT_EQ(ReadProfileString(file, "tocsin", QStringLiteral("CAF\u00C9"), ""), QStringLiteral("\u20AC 5"));
@@ -157,7 +146,7 @@ TEST(ProfileInt, ParsesHexDecimalAndRejectsTheRest) {
 TEST(ProfileInt, ReadsTrimmedValuesAndFallsBackToTheDefault) {
   QTemporaryDir dir;
   const QString file = dir.filePath("int.ini");
-  writeBytes(file, "[S]\nA= 0x3C \nB=abc\nC=\nD=\"12\"\n");
+  ASSERT_TRUE(support::writeFile(file, "[S]\nA= 0x3C \nB=abc\nC=\nD=\"12\"\n"));
   EXPECT_EQ(ReadProfileInt(file, "S", "A", 1), 60);
   EXPECT_EQ(ReadProfileInt(file, "S", "B", 1), 1);
   EXPECT_EQ(ReadProfileInt(file, "S", "C", 1), 1);
@@ -206,9 +195,9 @@ TEST(ProfileWrite, ReplacesInPlaceOrAppendsKeepingEveryOtherByte) {
   for (const auto& c : kWriteCases) {
     QTemporaryDir dir;
     const QString file = dir.filePath("w.ini");
-    if (c.before) writeBytes(file, c.before);
+    if (c.before) support::writeFile(file, c.before);
     EXPECT_TRUE(WriteProfileString(file, c.section, c.key, QString::fromUtf8(c.value))) << c.name;
-    EXPECT_EQ(readBytes(file), QByteArray(c.after)) << c.name;
+    EXPECT_EQ(support::readFile(file), QByteArray(c.after)) << c.name;
     EXPECT_EQ(ReadProfileString(file, c.section, c.key, "<default>"), QString::fromUtf8(c.value)) << c.name;
     EXPECT_EQ(entries(dir.path()), QStringList{"w.ini"}) << c.name << ": a temporary file was left";
   }
@@ -217,7 +206,7 @@ TEST(ProfileWrite, ReplacesInPlaceOrAppendsKeepingEveryOtherByte) {
 TEST(ProfileWrite, OldAndNewValuesBothReadRightAfterAWrite) {
   QTemporaryDir dir;
   const QString file = dir.filePath("legacy.ini");
-  writeBytes(file, "[Tocsin]\nServer Name=Caf\xE9\nNote=\xBD\n");
+  ASSERT_TRUE(support::writeFile(file, "[Tocsin]\nServer Name=Caf\xE9\nNote=\xBD\n"));
   ASSERT_TRUE(WriteProfileString(file, "Tocsin", "Server Name", QStringLiteral("Caf\u00E9 \u20AC")));
   EXPECT_EQ(ReadProfileString(file, "Tocsin", "Server Name", ""), QStringLiteral("Caf\u00E9 \u20AC"));
   EXPECT_EQ(ReadProfileString(file, "Tocsin", "Note", ""), QStringLiteral("\u00BD"));
@@ -226,7 +215,7 @@ TEST(ProfileWrite, OldAndNewValuesBothReadRightAfterAWrite) {
 TEST(ProfileWrite, KeepsModeAndLinks) {
   QTemporaryDir dir;
   const QString file = dir.filePath("mode.ini");
-  writeBytes(file, "[S]\nK=1\n");
+  ASSERT_TRUE(support::writeFile(file, "[S]\nK=1\n"));
   ASSERT_EQ(chmod(QFile::encodeName(file).constData(), 0640), 0);
   ASSERT_TRUE(WriteProfileString(file, "S", "K", "2"));
   struct stat st;
@@ -246,7 +235,7 @@ TEST(ProfileWrite, KeepsModeAndLinks) {
   ASSERT_TRUE(QFile::link(file, link));
   ASSERT_TRUE(WriteProfileString(link, "S", "K", "3"));
   EXPECT_TRUE(QFileInfo(link).isSymLink());
-  EXPECT_EQ(readBytes(file), QByteArray("[S]\nK=3\n"));
+  EXPECT_EQ(support::readFile(file), QByteArray("[S]\nK=3\n"));
 }
 
 TEST(ProfileWrite, RefusedWritesLeaveTheOldFile) {
@@ -255,27 +244,27 @@ TEST(ProfileWrite, RefusedWritesLeaveTheOldFile) {
 
   // Read-only: root could write it, and a rename would replace it; both are refused.
   const QString ro = dir.filePath("ro.ini");
-  writeBytes(ro, old);
+  ASSERT_TRUE(support::writeFile(ro, old));
   ASSERT_EQ(chmod(QFile::encodeName(ro).constData(), 0444), 0);
   EXPECT_FALSE(WriteProfileString(ro, "S", "K", "new"));
-  EXPECT_EQ(readBytes(ro), old);
+  EXPECT_EQ(support::readFile(ro), old);
 
   // A parent that is a regular file: refused even for root.
   const QString blocker = dir.filePath("blocker");
-  writeBytes(blocker, "x");
+  ASSERT_TRUE(support::writeFile(blocker, "x"));
   EXPECT_FALSE(WriteProfileString(blocker + "/w.ini", "S", "K", "v"));
-  EXPECT_EQ(readBytes(blocker), QByteArray("x"));
+  EXPECT_EQ(support::readFile(blocker), QByteArray("x"));
 
   // A name or value that would break the line structure.
   const QString rw = dir.filePath("rw.ini");
-  writeBytes(rw, old);
+  ASSERT_TRUE(support::writeFile(rw, old));
   EXPECT_FALSE(WriteProfileString(rw, "S", "K", "a\n[Injected]\nK=b"));
   EXPECT_FALSE(WriteProfileString(rw, "S", "K", "a\rb"));
   EXPECT_FALSE(WriteProfileString(rw, "S]x", "K", "v"));
   EXPECT_FALSE(WriteProfileString(rw, "S", "K=1", "v"));
   EXPECT_FALSE(WriteProfileString(rw, "S", "  ", "v"));
   EXPECT_FALSE(WriteProfileString(rw, "S", ";K", "v"));
-  EXPECT_EQ(readBytes(rw), old);
+  EXPECT_EQ(support::readFile(rw), old);
   EXPECT_EQ(entries(dir.path()), (QStringList{"blocker", "ro.ini", "rw.ini"}));
 }
 
@@ -320,10 +309,10 @@ class FullDisk : public ::testing::Test {
 TEST_F(FullDisk, RefusedWriteKeepsTheOldFile) {
   const QString file = mountPoint_ + "/tocsin.ini";
   const QByteArray old = "[Tocsin]\nServer Address=192.0.2.10\nServer Name=Main\n";
-  writeBytes(file, old);
+  ASSERT_TRUE(support::writeFile(file, old));
   fill(0);
   EXPECT_FALSE(WriteProfileString(file, "Tocsin", "Server Name", "Backup"));
-  EXPECT_EQ(readBytes(file), old);
+  EXPECT_EQ(support::readFile(file), old);
   EXPECT_FALSE(WriteProfileString(mountPoint_ + "/new.ini", "Tocsin", "Key", "v"));
   EXPECT_FALSE(QFile::exists(mountPoint_ + "/new.ini"));
   for (const QString& e : entries(mountPoint_))
@@ -334,13 +323,13 @@ TEST_F(FullDisk, WriteThatFitsSucceedsAndOneThatDoesNotIsRefused) {
   // One free page: a file that stays within it can be replaced, one that outgrows it cannot.
   const QString file = mountPoint_ + "/tocsin.ini";
   const QByteArray old = "[Tocsin]\nServer Address=1\n";
-  writeBytes(file, old);
+  ASSERT_TRUE(support::writeFile(file, old));
   fill(1);
   ASSERT_TRUE(WriteProfileString(file, "Tocsin", "Server Address", "192.0.2.10"));
-  const QByteArray fits = readBytes(file);
+  const QByteArray fits = support::readFile(file);
   EXPECT_EQ(fits, QByteArray("[Tocsin]\nServer Address=192.0.2.10\n"));
   EXPECT_FALSE(WriteProfileString(file, "Tocsin", "Server Name", QString(5000, 'n')));
-  EXPECT_EQ(readBytes(file), fits);
+  EXPECT_EQ(support::readFile(file), fits);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "dde.h"
+#include "desktopmenu.h"
 #include "support.h"
 
 namespace {
@@ -286,9 +287,9 @@ TEST(ProgManText, ExecValueQuotesAndEscapes) {
       {"/opt/\"q\"/T", R"("/opt/\\"q\\"/T")"},     {"/opt/a\\b/T", R"("/opt/a\\\\b/T")"},
       {"/opt/100%/%f", R"("/opt/100%%/%%f")"},
   };
-  for (const Case& c : cases) EXPECT_EQ(progman::ExecValue(c.path), c.want) << c.path.toStdString();
-  EXPECT_EQ(progman::DesktopString("  a\\b "), "\\s\\sa\\\\b\\s");
-  EXPECT_EQ(progman::XmlEscape("a&b<c>\"'"), "a&amp;b&lt;c&gt;&quot;&#39;");
+  for (const Case& c : cases) EXPECT_EQ(desktopmenu::ExecValue(c.path), c.want) << c.path.toStdString();
+  EXPECT_EQ(desktopmenu::DesktopString("  a\\b "), "\\s\\sa\\\\b\\s");
+  EXPECT_EQ(desktopmenu::XmlEscape("a&b<c>\"'"), "a&amp;b&lt;c&gt;&quot;&#39;");
 }
 
 TEST(ProgManText, ParsesExactlyOneCommand) {
@@ -331,15 +332,15 @@ TEST(ProgManText, ParsesExactlyOneCommand) {
 }
 
 TEST(ProgManText, SafeNamesAreOneToOneAndBounded) {
-  EXPECT_EQ(progman::SafeName("Tocsin"), "Tocsin");
-  EXPECT_EQ(progman::SafeName("a/b"), "a_2Fb");
-  EXPECT_EQ(progman::SafeName("a_b"), "a_5Fb");
-  EXPECT_EQ(progman::SafeName(".."), "_2E_2E");
-  EXPECT_EQ(progman::SafeName("Zubeh\u00F6r"), "Zubeh_C3_B6r");
+  EXPECT_EQ(desktopmenu::SafeName("Tocsin"), "Tocsin");
+  EXPECT_EQ(desktopmenu::SafeName("a/b"), "a_2Fb");
+  EXPECT_EQ(desktopmenu::SafeName("a_b"), "a_5Fb");
+  EXPECT_EQ(desktopmenu::SafeName(".."), "_2E_2E");
+  EXPECT_EQ(desktopmenu::SafeName("Zubeh\u00F6r"), "Zubeh_C3_B6r");
   // Long names keep a readable start and end in "__" and a hash of the whole name.
-  const QString a = progman::SafeName(QString(250, 'G'));
-  const QString b = progman::SafeName(QString(249, 'G') + "H");
-  const QString c = progman::SafeName(QString(100, '/'));
+  const QString a = desktopmenu::SafeName(QString(250, 'G'));
+  const QString b = desktopmenu::SafeName(QString(249, 'G') + "H");
+  const QString c = desktopmenu::SafeName(QString(100, '/'));
   for (const QString& s : {a, b, c}) {
     EXPECT_LE(s.size(), 80);
     EXPECT_EQ(s.count("__"), 1) << s.toStdString();

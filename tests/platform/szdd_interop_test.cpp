@@ -1,5 +1,6 @@
 // Our SZDD files against independent codecs: Debian's mscompress/msexpand and libmspack's decompressor.
 #include <gtest/gtest.h>
+#include <mspack.h>
 
 #include <QFile>
 #include <QProcess>
@@ -10,19 +11,7 @@
 #include "support.h"
 #include "szdd.h"
 
-#include <mspack.h>
-
 namespace {
-
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& data) {
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.flush();
-}
 
 QByteArray ourCompress(const QByteArray& data, char lastChar = 0) {
   QByteArray out;
@@ -69,13 +58,13 @@ TEST(SzddInterop, FilesFromMscompressExpandWithOurs) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString in = dir.filePath("input.bin");
-    ASSERT_TRUE(writeFile(in, data));
+    ASSERT_TRUE(support::writeFile(in, data));
     QProcess p;
     p.setWorkingDirectory(dir.path());
     p.start(mscompress, {"input.bin"});
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
-    const QByteArray packed = readFile(in + "_");
+    const QByteArray packed = support::readFile(in + "_");
     ASSERT_GE(packed.size(), szdd::kHeaderSize);
 
     QFile source(in + "_");
@@ -84,7 +73,7 @@ TEST(SzddInterop, FilesFromMscompressExpandWithOurs) {
     ASSERT_TRUE(target.open(QIODevice::WriteOnly));
     EXPECT_EQ(LZCopy(source, target), data.size());
     target.close();
-    EXPECT_TRUE(readFile(target.fileName()) == data);
+    EXPECT_TRUE(support::readFile(target.fileName()) == data);
   }
 }
 
@@ -96,7 +85,7 @@ TEST(SzddInterop, OurFilesExpandWithMsexpand) {
   for (const auto& [name, data] : inputs()) {
     SCOPED_TRACE(name);
     const QString packed = dir.filePath("packed.bi_"), out = dir.filePath("out.bin");
-    ASSERT_TRUE(writeFile(packed, ourCompress(data, 'n')));
+    ASSERT_TRUE(support::writeFile(packed, ourCompress(data, 'n')));
     QFile::remove(out);
     QProcess p;
     p.setStandardInputFile(packed);
@@ -104,7 +93,7 @@ TEST(SzddInterop, OurFilesExpandWithMsexpand) {
     p.start(msexpand, {});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_TRUE(readFile(out) == data);
+    EXPECT_TRUE(support::readFile(out) == data);
   }
 }
 
@@ -120,7 +109,7 @@ TEST(SzddInterop, OurFilesExpandWithLibmspack) {
     SCOPED_TRACE(name);
     const QByteArray packed = dir.filePath("packed.ex_").toLocal8Bit(),
                      out = dir.filePath("out.exe").toLocal8Bit();
-    ASSERT_TRUE(writeFile(packed, ourCompress(data, 'e')));
+    ASSERT_TRUE(support::writeFile(packed, ourCompress(data, 'e')));
     msszddd_header* h = d->open(d, packed.constData());
     ASSERT_NE(h, nullptr) << "libmspack error " << d->last_error(d);
     EXPECT_EQ(h->format, MSSZDD_FMT_NORMAL);
@@ -128,7 +117,7 @@ TEST(SzddInterop, OurFilesExpandWithLibmspack) {
     EXPECT_EQ(h->missing_char, 'e');
     EXPECT_EQ(d->extract(d, h, out.constData()), MSPACK_ERR_OK);
     d->close(d, h);
-    EXPECT_TRUE(readFile(QString::fromLocal8Bit(out)) == data);
+    EXPECT_TRUE(support::readFile(QString::fromLocal8Bit(out)) == data);
   }
   mspack_destroy_szdd_decompressor(d);
 }

@@ -1,20 +1,14 @@
 // The installation media that the build made: each compressed file expands, with libmspack, to its source.
 #include <gtest/gtest.h>
+#include <mspack.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <mspack.h>
-
 #include "support.h"
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QString media(const char* name) {
   return QStringLiteral(MEDIA_DIR "/") + name;
@@ -22,7 +16,7 @@ QString media(const char* name) {
 
 // Expands an SZDD file with libmspack; checks the header's last character on the way.
 void expectExpandsTo(const QString& packed, char lastChar, const QString& source) {
-  const QByteArray want = readFile(source);
+  const QByteArray want = support::readFile(source);
   ASSERT_FALSE(want.isEmpty()) << source.toStdString();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -36,14 +30,14 @@ void expectExpandsTo(const QString& packed, char lastChar, const QString& source
   EXPECT_EQ(d->extract(d, h, out.constData()), MSPACK_ERR_OK);
   d->close(d, h);
   mspack_destroy_szdd_decompressor(d);
-  EXPECT_TRUE(readFile(QFile::decodeName(out)) == want);
+  EXPECT_TRUE(support::readFile(QFile::decodeName(out)) == want);
 }
 
 }  // namespace
 
 TEST(SzddMedia, DescriptionFileIsShortPlainText) {
-  const QByteArray diz = readFile(media("File_id.diz"));
-  EXPECT_EQ(diz, readFile(TOCSIN_SOURCE_DIR "/resources/File_id.diz"));
+  const QByteArray diz = support::readFile(media("File_id.diz"));
+  EXPECT_EQ(diz, support::readFile(TOCSIN_SOURCE_DIR "/resources/File_id.diz"));
   ASSERT_FALSE(diz.isEmpty());
   const QList<QByteArray> lines = diz.trimmed().split('\n');
   EXPECT_LE(lines.size(), 10);
@@ -66,5 +60,5 @@ TEST(SzddMedia, SetupIsARealExecutableCopy) {
   EXPECT_TRUE(copy.isFile());
   EXPECT_FALSE(copy.isSymLink());
   EXPECT_TRUE(copy.isExecutable());
-  EXPECT_TRUE(readFile(copy.filePath()) == readFile(MEDIA_SETUP));
+  EXPECT_TRUE(support::readFile(copy.filePath()) == support::readFile(MEDIA_SETUP));
 }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "bytes.h"
+#include "support.h"
 #include "szdd.h"
 
 namespace {
@@ -23,17 +24,6 @@ Run szddTool(const QStringList& args) {
   p.start(SZDD_TOOL, args);
   if (!p.waitForFinished(60000)) return {-1, "did not finish"};
   return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardError()};
-}
-
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  ASSERT_EQ(f.write(data), data.size());
 }
 
 QString fixture(const char* name) {
@@ -56,9 +46,9 @@ class SzddTool : public ::testing::Test {
 }  // namespace
 
 TEST_F(SzddTool, CompressStoresTheNamesLastCharacterAndExpandsBack) {
-  const QByteArray program = readFile(SZDD_TOOL).left(256 * 1024);  // part of a real executable
+  const QByteArray program = support::readFile(SZDD_TOOL).left(256 * 1024);  // part of a real executable
   ASSERT_FALSE(program.isEmpty());
-  writeFile(path("Tocsin.exe"), program);
+  ASSERT_TRUE(support::writeFile(path("Tocsin.exe"), program));
   const std::pair<QStringList, char> cases[] = {
       {{"--name", "Tocsin.exe"}, 'e'}, {{"--name=Tocsin.hlp"}, 'p'}, {{}, 0}};
   for (const auto& [option, want] : cases) {
@@ -67,7 +57,7 @@ TEST_F(SzddTool, CompressStoresTheNamesLastCharacterAndExpandsBack) {
     QFile::remove(path("back.exe"));
     auto r = szddTool(QStringList{"compress"} + option + QStringList{path("Tocsin.exe"), path("Tocsin.ex_")});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    const QByteArray packed = readFile(path("Tocsin.ex_"));
+    const QByteArray packed = support::readFile(path("Tocsin.ex_"));
     ASSERT_GE(packed.size(), szdd::kHeaderSize);
     EXPECT_EQ(packed.left(9), QByteArray("SZDD\x88\xF0\x27\x33"
                                          "A",
@@ -76,14 +66,14 @@ TEST_F(SzddTool, CompressStoresTheNamesLastCharacterAndExpandsBack) {
     EXPECT_LT(packed.size(), program.size());
     r = szddTool({"expand", path("Tocsin.ex_"), path("back.exe")});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    EXPECT_TRUE(readFile(path("back.exe")) == program);
+    EXPECT_TRUE(support::readFile(path("back.exe")) == program);
   }
 }
 
 TEST_F(SzddTool, ExpandCopiesAPlainFileAndSucceeds) {
   auto r = szddTool({"expand", fixture("szdd-original.txt"), path("File_id.diz")});
   EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-  EXPECT_EQ(readFile(path("File_id.diz")), readFile(fixture("szdd-original.txt")));
+  EXPECT_EQ(support::readFile(path("File_id.diz")), support::readFile(fixture("szdd-original.txt")));
 }
 
 TEST_F(SzddTool, BadInputFailsWithOneLineAndLeavesNoOutput) {
@@ -107,10 +97,10 @@ TEST_F(SzddTool, BadInputFailsWithOneLineAndLeavesNoOutput) {
 }
 
 TEST_F(SzddTool, AFailedExpandKeepsAnExistingOutputAsItWas) {
-  writeFile(path("Tocsin.exe"), "the old program");
+  ASSERT_TRUE(support::writeFile(path("Tocsin.exe"), "the old program"));
   auto r = szddTool({"expand", fixture("szdd-stream-cut-short.bin"), path("Tocsin.exe")});
   expectOneLineMessage(r);
-  EXPECT_EQ(readFile(path("Tocsin.exe")), "the old program");
+  EXPECT_EQ(support::readFile(path("Tocsin.exe")), "the old program");
 }
 
 TEST_F(SzddTool, AnOutputThatCannotBeWrittenFails) {
@@ -131,7 +121,7 @@ TEST_F(SzddTool, APipeIsWrittenInPlace) {
   EXPECT_FALSE(QFileInfo(fifo).isFile());
   if (!reader.waitForFinished(10000)) reader.kill();
   reader.waitForFinished();
-  EXPECT_EQ(readFile(path("received")), readFile(fixture("szdd-original.txt")));
+  EXPECT_EQ(support::readFile(path("received")), support::readFile(fixture("szdd-original.txt")));
 }
 
 TEST_F(SzddTool, WrongArgumentsPrintUsage) {

@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace support {
@@ -13,8 +14,32 @@ QString findProgram(const QString& name) {
   return QStandardPaths::findExecutable(name);
 }
 
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : "<unreadable " + QFile::encodeName(path) + ">";
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
+}
+
+EnvVar::EnvVar(const char* name, const std::optional<QByteArray>& value) : name_(name), old_(qgetenv(name)) {
+  if (value)
+    qputenv(name, *value);
+  else
+    qunsetenv(name);
+}
+
+EnvVar::~EnvVar() {
+  if (old_.isNull())
+    qunsetenv(name_);
+  else
+    qputenv(name_, old_);
+}
+
 TempHome::TempHome() {
-  for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
+  for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
     saved_.emplace_back(var, qgetenv(var));
   QDir().mkpath(config());
   QDir().mkpath(data());
@@ -23,6 +48,7 @@ TempHome::TempHome() {
   qputenv("HOME", path().toUtf8());
   qputenv("XDG_CONFIG_HOME", config().toUtf8());
   qputenv("XDG_DATA_HOME", data().toUtf8());
+  qputenv("XDG_STATE_HOME", state().toUtf8());
   qputenv("XDG_RUNTIME_DIR", (path() + "/run").toUtf8());
 }
 

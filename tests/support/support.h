@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 #include <vector>
 
 #include "messagebox.h"
@@ -41,8 +42,26 @@ bool inCi();
 // Path of an executable on PATH, or empty.
 QString findProgram(const QString& name);
 
-// Points HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR at a fresh temporary directory for its
-// lifetime.
+// A file's bytes, or the text "<unreadable PATH>" when it cannot be read (so a comparison fails visibly).
+QByteArray readFile(const QString& path);
+// Writes bytes to path, replacing its contents; true when every byte was written.
+bool writeFile(const QString& path, const QByteArray& bytes);
+
+// Sets one environment variable (nullopt: unsets it) for a scope.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const std::optional<QByteArray>& value);
+  ~EnvVar();
+  EnvVar(const EnvVar&) = delete;
+  EnvVar& operator=(const EnvVar&) = delete;
+
+ private:
+  const char* name_;
+  QByteArray old_;
+};
+
+// Points HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME and XDG_RUNTIME_DIR at a fresh temporary
+// directory for its lifetime.
 class TempHome {
  public:
   TempHome();
@@ -50,6 +69,7 @@ class TempHome {
   QString path() const { return dir_.path(); }
   QString config() const { return dir_.path() + "/.config"; }
   QString data() const { return dir_.path() + "/.local/share"; }
+  QString state() const { return dir_.path() + "/.local/state"; }
 
  private:
   QTemporaryDir dir_;

@@ -1,0 +1,61 @@
+#pragma once
+// The user's program groups as freedesktop.org desktop-menu files, in the layout that
+// `xdg-desktop-menu install --mode user` writes:
+//
+//   group:  $XDG_DATA_HOME/desktop-directories/tocsin-G.directory            (Name = the group's name)
+//           $XDG_CONFIG_HOME/menus/applications-merged/user-tocsin-G.menu    (a submenu of Applications)
+//   item:   $XDG_DATA_HOME/applications/tocsin-G-T.desktop                   (included by the group's menu)
+//
+// G and T are SafeName() of the group name and the item title, so every file stays inside its directory.
+// Every file is replaced atomically. Directories are taken from the environment at the time of each call.
+#include <QString>
+#include <QStringList>
+
+namespace desktopmenu {
+
+// Whether a name, title or command line may be written: not empty, no control character (CR, LF and
+// character 26 among them: a group name must stay one line of the "Groups" reply).
+bool Acceptable(const QString& value);
+
+// The one-to-one file-name form of a name: letters and digits stay, every other byte of its UTF-8 becomes
+// "_" and two upper-case hex digits. A form longer than 80 characters is cut and ends in "__" and 16 hex
+// digits of the name's SHA-256 ("__" never occurs otherwise). No "/", no ".", no control characters.
+QString SafeName(const QString& name);
+
+// A value of type string in a desktop entry: "\" doubled, leading and trailing blanks as "\s".
+QString DesktopString(const QString& value);
+
+// The Exec value that runs the program at path with no arguments: quoted, with '"', '`', '$' and '\'
+// escaped, "%" doubled, then escaped as a string value.
+QString ExecValue(const QString& path);
+
+// Text for XML character data and attribute values.
+QString XmlEscape(const QString& text);
+
+// The menu directories.
+QString DirectoryDir();    // $XDG_DATA_HOME/desktop-directories
+QString ApplicationDir();  // $XDG_DATA_HOME/applications
+QString MergedMenuDir();   // $XDG_CONFIG_HOME/menus/applications-merged
+
+// The files of one of our groups and of one of its items (absolute paths; they need not exist).
+QString GroupDirectoryFile(const QString& group);
+QString GroupMenuFile(const QString& group);
+QString ItemFile(const QString& group, const QString& title);
+
+// The desktop-file ids (file names in ApplicationDir()) of a group's items, in name order.
+QStringList GroupItems(const QString& group);
+
+// Makes the group's directory and menu files where they are missing; an existing file is kept as it is.
+// False when the group is not Acceptable() or a file could not be written.
+bool CreateGroup(const QString& group);
+
+// Adds an item that runs commandLine to the group (made first where it is missing), replacing an item of
+// the same title, and rewrites the group's menu to include all its items. False when a value is not
+// Acceptable() or a file could not be written; files written before the failure stay.
+bool AddItem(const QString& group, const QString& commandLine, const QString& title);
+
+// The names of the groups in the user's merged menus: menu files in name order, submenus in file order,
+// each name once. A group's name is the Name of its directory file, or the submenu's name without one.
+QStringList GroupNames();
+
+}  // namespace desktopmenu
