@@ -12,11 +12,8 @@
 #include "SingleInstance.h"
 #include "Welcome.h"
 #include "application.h"
-<<<<<<< HEAD
 #include "cmdline.h"
-=======
 #include "fonts.h"
->>>>>>> main
 #include "messagebox.h"
 #include "progman.h"
 
