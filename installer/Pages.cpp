@@ -8,6 +8,7 @@
 
 static void initResourcesOnce() {
   Q_INIT_RESOURCE(installer);
+  Q_INIT_RESOURCE(installer_icons);
 }
 
 void InitSetupResources() {

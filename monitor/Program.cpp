@@ -12,6 +12,10 @@
 #include "application.h"
 #include "cmdline.h"
 #include "fonts.h"
+#include "windowclass.h"
+
+// The menu item that the installer makes names this window class (StartupWMClass).
+TOCSIN_WINDOW_CLASS_NOTE(TOCSIN_APP_ID);
 
 std::optional<int> TocsinCommandLine(int argc, char** argv, bool& uninstall) {
   const cmdline::Program program{
