@@ -6,13 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
-#include <QSaveFile>
 #include <span>
 
 #include "DirChooser.h"
 #include "Disk.h"
 #include "Pages.h"
 #include "Screen.h"
+#include "atomicfile.h"
 #include "desktopmenu.h"
 #include "installrecord.h"
 #include "messagebox.h"
@@ -59,14 +59,7 @@ bool WriteIcons(std::vector<installrecord::File>& written, QStringList& createdD
     if (!QDir().mkpath(QFileInfo(target).path())) return false;
     QFile source(":/icons/" + name);
     if (!source.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = source.readAll();
-    QSaveFile f(target);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() ||
-        f.error() != QFileDevice::NoError) {
-      f.cancelWriting();
-      return false;
-    }
-    if (!f.commit()) return false;
+    if (!atomicfile::replace(target, source.readAll()).ok()) return false;
     const auto described = installrecord::Describe(target);
     if (!described) return false;
     written.push_back(*described);
@@ -92,23 +85,15 @@ QString InitialTargetDir() {
 qint32 ExpandCopy(const QString& source, const QString& target, bool executable) {
   QFile src(source);
   if (!src.open(QIODevice::ReadOnly)) return szdd::BadSource;
-  QSaveFile dst(target);
-  dst.setDirectWriteFallback(false);
-  if (!dst.open(QIODevice::WriteOnly)) return szdd::BadTarget;
+  atomicfile::Options options;
+  if (executable) options.addMode = 0111;
+  atomicfile::Writer writer(target, options);
+  if (!writer.open().ok()) return szdd::BadTarget;
+  atomicfile::Device dst(writer);
   const qint32 written = LZCopy(src, dst);
-  if (written < 0) {
-    dst.cancelWriting();
-    return written;
-  }
-  // commit() does not report the last buffered bytes failing (a full disk): flush and check first.
-  const auto exe = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-  if (!dst.flush() || dst.error() != QFileDevice::NoError ||
-      (executable && !dst.setPermissions(dst.permissions() | exe))) {
-    dst.cancelWriting();
-    return szdd::WriteFailed;
-  }
+  if (written < 0) return written;  // the writer, going out of scope, removes its temporary file
   // The rename also replaces a program file that is running, which could not be written in place.
-  if (!dst.commit()) return szdd::WriteFailed;
+  if (!writer.commit().ok()) return szdd::WriteFailed;
   return written;
 }
 

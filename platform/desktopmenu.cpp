@@ -4,10 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <algorithm>
 
+#include "atomicfile.h"
 #include "xdg.h"
 
 namespace desktopmenu {
@@ -26,17 +26,11 @@ QString configHome() {
   return xdg::ConfigHome();
 }
 
-// Replaces path atomically; QSaveFile's commit alone reports success on a full disk, so flush is checked.
+// Replaces path atomically, making its directory when it is missing.
 bool writeAtomic(const QString& path, const QString& content) {
-  if (!QDir().mkpath(QFileInfo(path).path())) return false;
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  const QByteArray bytes = content.toUtf8();
-  if (f.write(bytes) != bytes.size() || !f.flush() || f.error() != QFileDevice::NoError) {
-    f.cancelWriting();
-    return false;
-  }
-  return f.commit();
+  atomicfile::Options options;
+  options.createDirectories = true;
+  return atomicfile::replace(path, content.toUtf8(), options).ok();
 }
 
 QString groupStem(const QString& group) {

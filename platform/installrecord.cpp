@@ -9,10 +9,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 #include <algorithm>
 
+#include "atomicfile.h"
 #include "xdg.h"
 
 namespace installrecord {
@@ -135,15 +135,8 @@ bool Write(const Record& r, QString* error) {
                       {"menu", QJsonArray::fromStringList(r.menu)},
                       {"directories", QJsonArray::fromStringList(r.directories)}};
   const QByteArray bytes = QJsonDocument(o).toJson();
-  QSaveFile f(PathFor(r.target));
-  if (!f.open(QIODevice::WriteOnly)) return failed(f.errorString());
-  // commit() alone reports success when the last buffered bytes cannot be written.
-  if (f.write(bytes) != bytes.size() || !f.flush() || f.error() != QFileDevice::NoError) {
-    const QString why = f.errorString();
-    f.cancelWriting();
-    return failed(why);
-  }
-  if (!f.commit()) return failed(f.errorString());
+  const atomicfile::Result written = atomicfile::replace(PathFor(r.target), bytes);
+  if (!written.ok()) return failed(written.message);
   return true;
 }
 

@@ -7,8 +7,8 @@
 #include <QFile>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 
+#include "atomicfile.h"
 #include "text.h"
 
 namespace profile {
@@ -228,62 +228,6 @@ bool storable(const QString& section, const QString& key, const QString& value) 
   return !k.startsWith(QLatin1Char(';')) && !k.startsWith(QLatin1Char('['));
 }
 
-bool replaceFile(const QString& path, QByteArrayView bytes) {
-  QByteArray target = QFile::encodeName(path);
-  struct stat st;
-  // A link stays a link: the file it names is replaced.
-  if (lstat(target.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char* real = realpath(target.constData(), nullptr);
-    if (!real) return false;
-    target = real;
-    free(real);
-  }
-  const bool exists = stat(target.constData(), &st) == 0;
-  if (!exists && errno != ENOENT) return false;
-  if (exists) {
-    if (!S_ISREG(st.st_mode)) return false;
-    // Root may write anything, and a rename needs no write permission on the file: check the bits.
-    if ((st.st_mode & 0222) == 0 || access(target.constData(), W_OK) != 0) return false;
-  }
-  const qsizetype slash = target.lastIndexOf('/');
-  const QByteArray dir = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.first(slash);
-  const QByteArray base = slash < 0 ? target : target.sliced(slash + 1);
-  QByteArray temp = dir + "/." + base + ".XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = true;
-  mode_t mode;
-  if (exists) {
-    mode = st.st_mode & 07777;
-    if (geteuid() == 0 && fchown(fd, st.st_uid, st.st_gid) != 0) ok = false;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (ok && fchmod(fd, mode) != 0) ok = false;
-  const char* p = bytes.data();
-  qsizetype left = bytes.size();
-  while (ok && left > 0) {
-    const ssize_t n = write(fd, p, size_t(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= n;
-  }
-  if (ok && fsync(fd) != 0) ok = false;
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(temp.constData(), target.constData()) != 0) ok = false;
-  if (!ok) {
-    unlink(temp.constData());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace profile
 
 namespace {
@@ -340,5 +284,5 @@ bool WriteProfileString(const QString& file, const QString& section, const QStri
   if (!profile::storable(section, key, value)) return false;
   const auto bytes = readAll(file);
   if (!bytes) return false;  // never replace a file whose contents could not be kept
-  return profile::replaceFile(file, profile::withValue(*bytes, section, key, value));
+  return atomicfile::replace(file, profile::withValue(*bytes, section, key, value)).ok();
 }

@@ -9,9 +9,8 @@
 //
 // Writing: the key's value is replaced where it stands, or the key is added after the last non-blank line
 // of its section; a missing section is added at the end of the file, a missing file is created (its
-// directory is not). Every other byte of the file is kept. The new contents go to a temporary file in the
-// same directory, which is flushed to disk and renamed over the old file, so a crash or a full disk never
-// leaves a torn file. The file keeps its mode; a read-only file is refused.
+// directory is not). Every other byte of the file is kept. The file is replaced atomically (atomicfile.h),
+// so a crash or a full disk never leaves a torn file. The file keeps its mode; a read-only file is refused.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -61,9 +60,5 @@ std::optional<qint32> parseInt(QByteArrayView text);
 
 // Whether a section, key and value can be written without changing the file's structure.
 bool storable(const QString& section, const QString& key, const QString& value);
-
-// Replaces path by bytes atomically, keeping its mode (0666 less the umask for a new file). False, with
-// the old file untouched and no temporary file left, when any step fails or path is read-only.
-bool replaceFile(const QString& path, QByteArrayView bytes);
 
 }  // namespace profile

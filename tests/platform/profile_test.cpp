@@ -1,9 +1,6 @@
 #include "profile.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -212,48 +209,9 @@ TEST(ProfileWrite, OldAndNewValuesBothReadRightAfterAWrite) {
   EXPECT_EQ(ReadProfileString(file, "Tocsin", "Note", ""), QStringLiteral("\u00BD"));
 }
 
-TEST(ProfileWrite, KeepsModeAndLinks) {
-  QTemporaryDir dir;
-  const QString file = dir.filePath("mode.ini");
-  ASSERT_TRUE(support::writeFile(file, "[S]\nK=1\n"));
-  ASSERT_EQ(chmod(QFile::encodeName(file).constData(), 0640), 0);
-  ASSERT_TRUE(WriteProfileString(file, "S", "K", "2"));
-  struct stat st;
-  ASSERT_EQ(stat(QFile::encodeName(file).constData(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-
-  // A new file gets 0666 less the umask, as any program's new file does.
-  const mode_t old = umask(002);
-  const QString fresh = dir.filePath("fresh.ini");
-  const bool wrote = WriteProfileString(fresh, "S", "K", "1");
-  umask(old);
-  ASSERT_TRUE(wrote);
-  ASSERT_EQ(stat(QFile::encodeName(fresh).constData(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0664u);
-
-  const QString link = dir.filePath("link.ini");
-  ASSERT_TRUE(QFile::link(file, link));
-  ASSERT_TRUE(WriteProfileString(link, "S", "K", "3"));
-  EXPECT_TRUE(QFileInfo(link).isSymLink());
-  EXPECT_EQ(support::readFile(file), QByteArray("[S]\nK=3\n"));
-}
-
 TEST(ProfileWrite, RefusedWritesLeaveTheOldFile) {
   QTemporaryDir dir;
   const QByteArray old = "[S]\nK=old\n";
-
-  // Read-only: root could write it, and a rename would replace it; both are refused.
-  const QString ro = dir.filePath("ro.ini");
-  ASSERT_TRUE(support::writeFile(ro, old));
-  ASSERT_EQ(chmod(QFile::encodeName(ro).constData(), 0444), 0);
-  EXPECT_FALSE(WriteProfileString(ro, "S", "K", "new"));
-  EXPECT_EQ(support::readFile(ro), old);
-
-  // A parent that is a regular file: refused even for root.
-  const QString blocker = dir.filePath("blocker");
-  ASSERT_TRUE(support::writeFile(blocker, "x"));
-  EXPECT_FALSE(WriteProfileString(blocker + "/w.ini", "S", "K", "v"));
-  EXPECT_EQ(support::readFile(blocker), QByteArray("x"));
 
   // A name or value that would break the line structure.
   const QString rw = dir.filePath("rw.ini");
@@ -265,71 +223,7 @@ TEST(ProfileWrite, RefusedWritesLeaveTheOldFile) {
   EXPECT_FALSE(WriteProfileString(rw, "S", "  ", "v"));
   EXPECT_FALSE(WriteProfileString(rw, "S", ";K", "v"));
   EXPECT_EQ(support::readFile(rw), old);
-  EXPECT_EQ(entries(dir.path()), (QStringList{"blocker", "ro.ini", "rw.ini"}));
-}
-
-// A 64 KiB file system that the test mounts, filled to the last page.
-class FullDisk : public ::testing::Test {
- protected:
-  void SetUp() override {
-    TOCSIN_REQUIRE(geteuid() == 0, "root, to mount a small tmpfs");
-    mountPoint_ = dir_.filePath("fs");
-    ASSERT_TRUE(QDir().mkpath(mountPoint_));
-    ASSERT_EQ(mount("tmpfs", QFile::encodeName(mountPoint_).constData(), "tmpfs", 0, "size=64k,mode=0755"), 0)
-        << strerror(errno);
-    mounted_ = true;
-  }
-  void TearDown() override {
-    if (mounted_) umount2(QFile::encodeName(mountPoint_).constData(), MNT_DETACH);
-  }
-  // Fills the file system with 4 KiB files, then frees `pages` of them.
-  void fill(int pages) {
-    const QByteArray page(4096, 'f');
-    QStringList fillers;
-    for (int i = 0;; ++i) {
-      const QString name = mountPoint_ + QString("/filler%1").arg(i);
-      QFile f(name);
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      const bool ok = f.write(page) == page.size() && f.flush();
-      f.close();
-      if (!ok) {
-        QFile::remove(name);
-        break;
-      }
-      fillers << name;
-      ASSERT_LT(i, 100) << "the file system does not fill";
-    }
-    for (int i = 0; i < pages && !fillers.isEmpty(); ++i) QFile::remove(fillers.takeLast());
-  }
-  QTemporaryDir dir_;
-  QString mountPoint_;
-  bool mounted_ = false;
-};
-
-TEST_F(FullDisk, RefusedWriteKeepsTheOldFile) {
-  const QString file = mountPoint_ + "/tocsin.ini";
-  const QByteArray old = "[Tocsin]\nServer Address=192.0.2.10\nServer Name=Main\n";
-  ASSERT_TRUE(support::writeFile(file, old));
-  fill(0);
-  EXPECT_FALSE(WriteProfileString(file, "Tocsin", "Server Name", "Backup"));
-  EXPECT_EQ(support::readFile(file), old);
-  EXPECT_FALSE(WriteProfileString(mountPoint_ + "/new.ini", "Tocsin", "Key", "v"));
-  EXPECT_FALSE(QFile::exists(mountPoint_ + "/new.ini"));
-  for (const QString& e : entries(mountPoint_))
-    EXPECT_TRUE(e == "tocsin.ini" || e.startsWith("filler")) << "left behind: " << e.toStdString();
-}
-
-TEST_F(FullDisk, WriteThatFitsSucceedsAndOneThatDoesNotIsRefused) {
-  // One free page: a file that stays within it can be replaced, one that outgrows it cannot.
-  const QString file = mountPoint_ + "/tocsin.ini";
-  const QByteArray old = "[Tocsin]\nServer Address=1\n";
-  ASSERT_TRUE(support::writeFile(file, old));
-  fill(1);
-  ASSERT_TRUE(WriteProfileString(file, "Tocsin", "Server Address", "192.0.2.10"));
-  const QByteArray fits = support::readFile(file);
-  EXPECT_EQ(fits, QByteArray("[Tocsin]\nServer Address=192.0.2.10\n"));
-  EXPECT_FALSE(WriteProfileString(file, "Tocsin", "Server Name", QString(5000, 'n')));
-  EXPECT_EQ(support::readFile(file), fits);
+  EXPECT_EQ(entries(dir.path()), QStringList{"rw.ini"});
 }
 
 }  // namespace

@@ -2,11 +2,19 @@
 //   OUTDIR/hicolor/<N>x<N>/apps/NAME.png for N in 16 22 24 32 48 64 128 256, and
 //   OUTDIR/hicolor/scalable/apps/NAME.svg (a copy of SVG).
 // PICTURE's teal (#008080) is the transparent background of the 16-colour icon.
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QString>
 #include <cstdio>
+
+#include "atomicfile.h"
+
+static int fail(const QString& path, const QString& why) {
+  std::fprintf(stderr, "iconset: %s: %s\n", qPrintable(path), qPrintable(why));
+  return 1;
+}
 
 int main(int argc, char** argv) {
   if (argc != 5) {
@@ -16,10 +24,7 @@ int main(int argc, char** argv) {
   const QString out = QString::fromLocal8Bit(argv[1]) + "/hicolor";
   const QString name = QString::fromLocal8Bit(argv[2]);
   QImage picture(QString::fromLocal8Bit(argv[3]));
-  if (picture.isNull()) {
-    std::fprintf(stderr, "iconset: cannot read %s\n", argv[3]);
-    return 1;
-  }
+  if (picture.isNull()) return fail(QString::fromLocal8Bit(argv[3]), "cannot read the picture");
   picture = picture.convertToFormat(QImage::Format_ARGB32);
   for (int y = 0; y < picture.height(); ++y)
     for (int x = 0; x < picture.width(); ++x)
@@ -30,17 +35,20 @@ int main(int argc, char** argv) {
     const QImage icon =
         picture.scaled(size, size, Qt::IgnoreAspectRatio,
                        size < picture.width() ? Qt::SmoothTransformation : Qt::FastTransformation);
-    if (!QDir().mkpath(dir) || !icon.save(dir + "/" + name + ".png", "PNG")) {
-      std::fprintf(stderr, "iconset: cannot write %s\n", qPrintable(dir));
-      return 1;
-    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !icon.save(&buffer, "PNG"))
+      return fail(dir, "cannot encode PNG");
+    if (!QDir().mkpath(dir)) return fail(dir, "cannot create the directory");
+    const atomicfile::Result r = atomicfile::replace(dir + "/" + name + ".png", png);
+    if (!r.ok()) return fail(dir + "/" + name + ".png", r.message);
   }
-  const QString scalable = out + "/scalable/apps";
-  const QString svg = scalable + "/" + name + ".svg";
-  QFile::remove(svg);
-  if (!QDir().mkpath(scalable) || !QFile::copy(QString::fromLocal8Bit(argv[4]), svg)) {
-    std::fprintf(stderr, "iconset: cannot write %s\n", qPrintable(svg));
-    return 1;
-  }
+  const QString svg = out + "/scalable/apps/" + name + ".svg";
+  QFile drawing(QString::fromLocal8Bit(argv[4]));
+  if (!drawing.open(QIODevice::ReadOnly)) return fail(drawing.fileName(), drawing.errorString());
+  atomicfile::Options options;
+  options.createDirectories = true;
+  const atomicfile::Result r = atomicfile::replace(svg, drawing.readAll(), options);
+  if (!r.ok()) return fail(svg, r.message);
   return 0;
 }

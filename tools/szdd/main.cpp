@@ -2,15 +2,14 @@
 //   szdd compress [--name NAME] IN OUT   the header keeps NAME's last character (0 without --name)
 //   szdd expand IN OUT                   a file without the SZDD header is copied unchanged
 //   szdd --help | --version              on standard output, exit code 0; a wrong command line: exit code 2
-// OUT is written to a temporary file and renamed into place only on success, so a failure leaves no OUT
-// behind (and an existing OUT as it was).
+// OUT is replaced atomically, so a failure leaves no OUT behind (and an existing OUT as it was); an existing
+// device or pipe is written in place.
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QString>
 #include <cstdio>
 #include <limits>
 
+#include "atomicfile.h"
 #include "bytes.h"
 #include "szdd.h"
 
@@ -31,35 +30,20 @@ int usage() {
   return kUsage;
 }
 
-// OUT, written through a temporary file that only a successful commit() renames into place. An existing
-// device or pipe is written directly instead: renaming over it would replace it with a plain file.
-class Output {
- public:
-  explicit Output(const QString& path) : save_(path), direct_(path) {
-    const QFileInfo info(path);
-    isDirect_ = info.exists() && !info.isFile() && !info.isDir();
-  }
-  bool open() { return isDirect_ ? direct_.open(QIODevice::WriteOnly) : save_.open(QIODevice::WriteOnly); }
-  QFileDevice& device() { return isDirect_ ? static_cast<QFileDevice&>(direct_) : save_; }
-  QString errorString() const { return isDirect_ ? direct_.errorString() : save_.errorString(); }
-  void cancel() {
-    if (!isDirect_) save_.cancelWriting();
-  }
-  // Flushed and checked first: commit() alone can report success after a failed last write.
-  bool commit() {
-    QFileDevice& dev = device();
-    if (!dev.flush() || dev.error() != QFileDevice::NoError) {
-      cancel();
-      return false;
-    }
-    return isDirect_ || save_.commit();
-  }
+// OUT: replaced atomically, or written in place when it is an existing device or pipe (renaming over it would
+// replace it with a plain file).
+atomicfile::Options outputOptions() {
+  atomicfile::Options options;
+  options.inPlaceForDevices = true;
+  return options;
+}
 
- private:
-  QSaveFile save_;
-  QFile direct_;
-  bool isDirect_ = false;
-};
+// The message for a failed write: the writer's cause when it has one.
+int writeFailed(const QString& outPath, const atomicfile::Writer& out, qint32 code) {
+  if (!out.result().ok())
+    return fail(QStringLiteral("cannot write %1: %2").arg(outPath, out.result().message));
+  return fail(QStringLiteral("%1: %2").arg(outPath, szdd::errorText(code)));
+}
 
 int compress(const QString& inPath, const QString& outPath, const QString& name) {
   QFile in(inPath);
@@ -70,15 +54,15 @@ int compress(const QString& inPath, const QString& outPath, const QString& name)
   const QByteArray data = in.readAll();
   if (in.error() != QFileDevice::NoError)
     return fail(QStringLiteral("cannot read %1: %2").arg(inPath, in.errorString()));
-  Output out(outPath);
-  if (!out.open()) return fail(QStringLiteral("cannot create %1: %2").arg(outPath, out.errorString()));
-  bytes::DeviceSink sink(out.device());
+  atomicfile::Writer out(outPath, outputOptions());
+  if (const auto opened = out.open(); !opened.ok())
+    return fail(QStringLiteral("cannot create %1: %2").arg(outPath, opened.message));
+  atomicfile::Device dev(out);
+  bytes::DeviceSink sink(dev);
   const qint64 r = szdd::compress(data, sink, szdd::lastCharOf(name));
-  if (r < 0) {
-    out.cancel();
-    return fail(QStringLiteral("%1: %2").arg(outPath, szdd::errorText(qint32(r))));
-  }
-  if (!out.commit()) return fail(QStringLiteral("cannot write %1: %2").arg(outPath, out.errorString()));
+  if (r < 0) return writeFailed(outPath, out, qint32(r));
+  if (const auto done = out.commit(); !done.ok())
+    return fail(QStringLiteral("cannot write %1: %2").arg(outPath, done.message));
   return 0;
 }
 
@@ -86,15 +70,15 @@ int expand(const QString& inPath, const QString& outPath) {
   QFile in(inPath);
   if (!in.open(QIODevice::ReadOnly))
     return fail(QStringLiteral("cannot open %1: %2").arg(inPath, in.errorString()));
-  Output out(outPath);
-  if (!out.open()) return fail(QStringLiteral("cannot create %1: %2").arg(outPath, out.errorString()));
-  const qint32 r = LZCopy(in, out.device());
-  if (r < 0) {
-    out.cancel();
-    const QString& path = r == szdd::WriteFailed || r == szdd::BadTarget ? outPath : inPath;
-    return fail(QStringLiteral("%1: %2").arg(path, szdd::errorText(r)));
-  }
-  if (!out.commit()) return fail(QStringLiteral("cannot write %1: %2").arg(outPath, out.errorString()));
+  atomicfile::Writer out(outPath, outputOptions());
+  if (const auto opened = out.open(); !opened.ok())
+    return fail(QStringLiteral("cannot create %1: %2").arg(outPath, opened.message));
+  atomicfile::Device dev(out);
+  const qint32 r = LZCopy(in, dev);
+  if (r == szdd::WriteFailed || r == szdd::BadTarget) return writeFailed(outPath, out, r);
+  if (r < 0) return fail(QStringLiteral("%1: %2").arg(inPath, szdd::errorText(r)));
+  if (const auto done = out.commit(); !done.ok())
+    return fail(QStringLiteral("cannot write %1: %2").arg(outPath, done.message));
   return 0;
 }
 

@@ -1,0 +1,100 @@
+#pragma once
+// Atomic replacement of a file: afterwards the target holds either its old contents or the whole new ones,
+// also after a kill or a power loss.
+//
+// The new contents go to an unnamed temporary file (O_TMPFILE) in the target's directory; every write is
+// checked, the file is synced and the sync's error checked, then the file gets a name (".NAME.XXXXXX",
+// beside the target) only to be renamed over the target, and the directory is synced. Where the file system
+// has no unnamed files, the temporary file is named from the start. A killed writer therefore leaves a
+// temporary file only in the instant between naming and renaming (with a named temporary file: during the
+// whole write). Each open of a target removes such leftovers of its own name beside it; a writer holds a
+// lock on its temporary file, so a leftover of a writer that is still running is kept.
+//
+// Modes, owners and links: a new file gets 0666 less the umask; an existing file keeps its mode, and its
+// owner and group when the writer is root. A symbolic link stays a link: the file it names is replaced. An
+// existing file without any write permission bit is refused, also for root, as is a directory or any other
+// file that is not a regular one (unless Options::inPlaceForDevices). A failure removes the temporary file
+// and leaves the target as it was; only a failure after the rename (closing the file, syncing the
+// directory) leaves the new contents in place, and is still reported.
+#include <sys/types.h>
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QIODevice>
+#include <QString>
+
+namespace atomicfile {
+
+struct Options {
+  mode_t addMode = 0;              // bits added to the file's mode (a program file: 0111)
+  bool createDirectories = false;  // missing directories above the target are made (0777 less the umask)
+  // An existing device, pipe or socket is written in place, without a temporary file, sync or rename:
+  // renaming over it would replace it with a plain file.
+  bool inPlaceForDevices = false;
+  bool namedTemporary = false;  // always a named temporary file, as on a file system without unnamed ones
+};
+
+// The outcome of a step: error 0 on success; otherwise the errno of the call that failed and a message a
+// user can read ("No space left on device").
+struct Result {
+  int error = 0;
+  QString message;
+  bool ok() const { return error == 0; }
+};
+
+// One replacement of path. open(), then write() any number of times, then commit(). Destroying a writer
+// that was not committed cancels it.
+class Writer {
+ public:
+  explicit Writer(const QString& path, const Options& options = {});
+  ~Writer();
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  // Checks the target and creates the temporary file.
+  Result open();
+  // Appends bytes (buffered); false once any step has failed, with result() saying why.
+  bool write(const void* data, qsizetype size);
+  // Writes what is buffered, syncs, renames and syncs the directory.
+  Result commit();
+  // Drops the temporary file; the target stays as it was. (A device written in place keeps what it got.)
+  void cancel();
+  // The first failure so far, or success.
+  const Result& result() const { return result_; }
+
+ private:
+  Result fail(int error, const QString& message = {});
+  bool flushBuffer();
+
+  QString path_;
+  Options options_;
+  Result result_;
+  QByteArray target_;  // the file that is replaced, links resolved
+  QByteArray dir_;
+  QByteArray prefix_;    // ".NAME." of the temporary files
+  QByteArray tempName_;  // the temporary file's path, once it has one
+  QByteArray buffer_;
+  int fd_ = -1;
+  bool inPlace_ = false;
+  enum class State { Closed, Open, Failed, Done } state_ = State::Closed;
+};
+
+// Replaces path by bytes in one call.
+Result replace(const QString& path, QByteArrayView bytes, const Options& options = {});
+
+// An unbuffered, write-only QIODevice over an open Writer, for code that writes to a QIODevice; a failed
+// write sets the device's error string to the writer's message.
+class Device : public QIODevice {
+ public:
+  explicit Device(Writer& writer);
+  bool isSequential() const override { return true; }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override;
+
+ private:
+  Writer& writer_;
+};
+
+}  // namespace atomicfile
