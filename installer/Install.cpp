@@ -67,17 +67,6 @@ bool WriteIcons(std::vector<installrecord::File>& written, QStringList& createdD
   return true;
 }
 
-bool WriteInstallRecord(installrecord::Record record) {
-  // A second install into the same target keeps the directories that the first one made.
-  if (const auto old = installrecord::Read(installrecord::PathFor(record.target))) {
-    QStringList dirs = old->directories;
-    for (const QString& d : record.directories)
-      if (!dirs.contains(d)) dirs << d;
-    record.directories = dirs;
-  }
-  return installrecord::Write(record);
-}
-
 QString InitialTargetDir() {
   return xdg::DataHome() + QStringLiteral("/tocsin");
 }
@@ -251,7 +240,7 @@ void TInstallForm::InstallButtonClick() {
   record.program = DirName->text() + ItemFile;
   if (!registration_->SendProgManCommand(UninstallItemCommand(record.program, kUninstallTitle, icon)))
     return fail("ERROR Could not create icon!!");
-  if (!WriteInstallRecord(record)) return fail("ERROR copying file!!");
+  if (!installrecord::Write(record)) return fail("ERROR copying file!!");
 
   SetScreenCursor(Qt::ArrowCursor);
   Gauge1->setProgress(100);

@@ -82,6 +82,3 @@ QStringList IconFiles();
 // Writes IconFiles() into $XDG_DATA_HOME/icons/hicolor/, each atomically, and adds each file to written and
 // each directory made for them to createdDirs. False at the first file that cannot be written.
 bool WriteIcons(std::vector<installrecord::File>& written, QStringList& createdDirs);
-
-// Writes the record of a successful install run; a record that this target had keeps its directories.
-bool WriteInstallRecord(installrecord::Record record);

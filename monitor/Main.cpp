@@ -15,9 +15,9 @@
 #include "Settings.h"
 #include "Smiley.h"
 #include "Wsock.h"
+#include "fonts.h"
 #include "text.h"
 #include "ui_PingForm.h"
-#include "fonts.h"
 #include "window.h"
 
 TPingForm* PingForm = nullptr;

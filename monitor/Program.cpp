@@ -8,6 +8,7 @@
 #include "Config.h"
 #include "HelpViewer.h"
 #include "Main.h"
+#include "Uninstall.h"
 #include "Wsock.h"
 #include "application.h"
 #include "cmdline.h"
@@ -73,7 +74,11 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
 }
 
 int RunUninstall(int& argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  return 1;
+  TApplication app(argc, argv);
+  cmdline::EndStartup();
+  SetApplicationId();
+  app.setTitle(QStringLiteral("Tocsin"));
+  app.setWindowIcon(QIcon(QStringLiteral(":/pictures/TocsinIcon.xpm")));
+  app.setFont(NativeFont(QStringLiteral("MS Sans Serif"), 13));
+  return UninstallProgram(QCoreApplication::applicationFilePath());
 }

@@ -122,7 +122,32 @@ QStringList MissingDirectories(const QString& dir) {
   return missing;
 }
 
-bool Write(const Record& r, QString* error) {
+bool Write(const Record& given, QString* error) {
+  Record r = given;
+  const QString path = PathFor(r.target);
+  QStringList dirs;
+  auto adopt = [&](const QString& d) {
+    if (!dirs.contains(d)) dirs << d;
+  };
+  if (const auto old = Read(path))
+    for (const QString& d : old->directories) adopt(d);
+  for (const auto& [otherPath, other] : ReadAll()) {
+    if (otherPath == path) continue;
+    for (const QString& d : other.directories) {
+      const QString prefix = d + QLatin1Char('/');
+      auto under = [&](const QString& p) { return p.startsWith(prefix); };
+      const bool holds =
+          std::any_of(r.files.begin(), r.files.end(), [&](const File& f) { return under(f.path); }) ||
+          std::any_of(r.icons.begin(), r.icons.end(), [&](const File& f) { return under(f.path); }) ||
+          std::any_of(r.menu.begin(), r.menu.end(), under);
+      if (holds) adopt(d);
+    }
+  }
+  for (const QString& d : r.directories) adopt(d);
+  // Outermost first, as the uninstall removes them from the end.
+  std::stable_sort(dirs.begin(), dirs.end(),
+                   [](const QString& a, const QString& b) { return a.count('/') < b.count('/'); });
+  r.directories = dirs;
   auto failed = [&](const QString& why) {
     if (error) *error = why;
     return false;
@@ -135,7 +160,7 @@ bool Write(const Record& r, QString* error) {
                       {"menu", QJsonArray::fromStringList(r.menu)},
                       {"directories", QJsonArray::fromStringList(r.directories)}};
   const QByteArray bytes = QJsonDocument(o).toJson();
-  const atomicfile::Result written = atomicfile::replace(PathFor(r.target), bytes);
+  const atomicfile::Result written = atomicfile::replace(path, bytes);
   if (!written.ok()) return failed(written.message);
   return true;
 }
