@@ -2,18 +2,38 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 
 #include "Settings.h"
 #include "installrecord.h"
 #include "messagebox.h"
+#include "xdg.h"
 
 namespace {
 
 const QString kCaption = QStringLiteral("Uninstall Tocsin");
 
+// A path as the user knows it: "~" for the home directory.
+QString shown(const QString& path) {
+  const QString home = QDir::homePath();
+  return path.startsWith(home + QLatin1Char('/')) ? QLatin1Char('~') + path.mid(home.size()) : path;
+}
+
+// One line a path; the icon theme's files of one name, at every size, on one line.
 QString listed(const QString& heading, const QStringList& paths) {
   if (paths.isEmpty()) return {};
-  return "\n\n" + heading + "\n" + paths.join(QLatin1Char('\n'));
+  const QString theme = xdg::DataHome() + QStringLiteral("/icons/hicolor/");
+  QStringList lines;
+  QMap<QString, int> icons;  // base name -> files
+  for (const QString& p : paths) {
+    if (p.startsWith(theme) && p.mid(theme.size()).count(QLatin1Char('/')) == 2)
+      ++icons[QFileInfo(p).completeBaseName()];
+    else
+      lines << shown(p);
+  }
+  for (auto i = icons.cbegin(); i != icons.cend(); ++i)
+    lines << QStringLiteral("%1*/apps/%2.* (%3 icons)").arg(shown(theme), i.key()).arg(i.value());
+  return "\n\n" + heading + "\n" + lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace

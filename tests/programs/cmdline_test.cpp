@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <ostream>
 
 namespace {
 
@@ -18,6 +19,10 @@ struct Case {
   const char* stream;  // "out" or "err": where the first line appears; the other stays empty
   const char* firstLine;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 QString programPath(const char* program) {
   const QString p = QString::fromLatin1(program);
