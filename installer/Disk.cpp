@@ -36,8 +36,15 @@ qint32 KbOfBytes(qint64 bytes) {
   return qint32(std::min<qint64>(bytes / 1000, std::numeric_limits<qint32>::max()));
 }
 
-QString KbText(qint32 kb) {
-  return QString::number(kb) + " Kb";
+QString KbText(qint64 kb) {
+  constexpr qint64 kMaxFigure = 999999999;
+  if (kb <= kMaxFigure) return QString::number(kb) + " Kb";
+  if (kb / 1000 <= kMaxFigure) return QString::number(kb / 1000) + " MB";
+  return QString::number(kb / 1000000) + " GB";
+}
+
+QString FreeSpaceText(qint64 bytes) {
+  return KbText(bytes < 0 ? 0 : bytes / 1000);
 }
 
 bool DirectoryExists(const QString& dir) {

@@ -14,8 +14,13 @@ qint32 KbOfBytes(qint64 bytes);
 // KbOfBytes(FreeBytes(path)).
 qint32 FreeKb(const QString& path);
 
-// The display form of a Kb figure: "2047 Kb".
-QString KbText(qint32 kb);
+// The display form of a Kb figure, at most 9 digits and its unit, so it fits its field: "2047 Kb" up to
+// 999999999 Kb, then whole MB (decimal, 1 MB = 1000 Kb, truncated) up to 999999999 MB, then whole GB.
+QString KbText(qint64 kb);
+
+// The display form of a free space in bytes (-1, unknown, shows as "0 Kb"); unlike the Kb figure of
+// KbOfBytes it is not capped.
+QString FreeSpaceText(qint64 bytes);
 
 // Whether dir names an existing directory; one final "/" is ignored.
 bool DirectoryExists(const QString& dir);

@@ -2,14 +2,18 @@
 
 #include <QPainter>
 
+#include "accessible.h"
+
 ElidingPanel::ElidingPanel(QWidget* parent) : QFrame(parent) {
   setFrameShape(QFrame::Panel);
   setFrameShadow(QFrame::Raised);
+  a11y::setRole(this, QAccessible::StatusBar);
 }
 
 void ElidingPanel::setCaption(const QString& caption) {
   if (caption == caption_) return;
   caption_ = caption;
+  a11y::setName(this, caption);
   update();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A bevelled panel with a centred caption, as the options page's status line. A caption wider than the
 // panel is shown shortened in the middle, so both the start and the file name of a long path stay readable.
+// To assistive technology it is a status bar named by its whole caption, announced at each change.
 #include <QFrame>
 #include <QString>
 

@@ -109,6 +109,10 @@ TInstallForm::TInstallForm(QWidget* parent) : TSetupPage(parent, Escape::Cancels
   dirIcon.addPixmap(pictures.copy(16, 0, 16, 16), QIcon::Disabled);
   DirButton->setIcon(dirIcon);
 
+  // The information fields are read-only rather than disabled, so they read in the normal text colour; the
+  // target path, which can be longer than its field, shows whole in its hint.
+  connect(DirName, &QLineEdit::textChanged, DirName, &QWidget::setToolTip);
+
   InstallButton->setDefault(true);
   connect(FullRadioButton, &QRadioButton::clicked, this, [this] { FullRadioButtonClick(); });
   connect(MinRadioButton, &QRadioButton::clicked, this, [this] { MinRadioButtonClick(); });
@@ -141,8 +145,9 @@ void TInstallForm::FormCreate() {
   GroupsComboBox->setCurrentText("Tocsin");
   ItemFile = "Tocsin.exe";
   ItemTitle = "Tocsin";
-  AvailableKb = FreeKb(initialDir);
-  AvailableEdit->setText(KbText(AvailableKb));
+  const qint64 free = FreeBytes(initialDir);
+  AvailableKb = KbOfBytes(free);
+  AvailableEdit->setText(FreeSpaceText(free));
 }
 
 void TInstallForm::FormActivate() {
@@ -169,8 +174,9 @@ void TInstallForm::DirButtonClick() {
   if (chooser.exec() == 1) {
     ChooserDir = chooser.directory();
     DirName->setText(ChooserDir);
-    AvailableKb = FreeKb(DirName->text());
-    AvailableEdit->setText(KbText(AvailableKb));
+    const qint64 free = FreeBytes(DirName->text());
+    AvailableKb = KbOfBytes(free);
+    AvailableEdit->setText(FreeSpaceText(free));
   }
   SetTopmost(this, true);
 }

@@ -12,6 +12,7 @@
 #include "Pages.h"
 #include "Screen.h"
 #include "Welcome.h"
+#include "accessible.h"
 
 TSetupForm* SetupForm = nullptr;
 
@@ -32,6 +33,7 @@ TSetupForm::TSetupForm(QWidget* parent) : QWidget(parent), clock_(MonotonicClock
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setWindowIcon(SetupIcon());
+  a11y::setRole(this, QAccessible::Window);
   QPalette p = palette();
   p.setColor(QPalette::Window, Qt::black);
   setPalette(p);
@@ -39,6 +41,9 @@ TSetupForm::TSetupForm(QWidget* parent) : QWidget(parent), clock_(MonotonicClock
   setFont(NativeFont("System", 13));
 
   TitleLabel->setCaption("Tocsin Setup");
+  // The turned title paints itself: to assistive technology it is a text.
+  a11y::setRole(TitleLabel, QAccessible::StaticText);
+  a11y::setName(TitleLabel, TitleLabel->Caption());
   TitleLabel->LabelStyle()->setAStyle3D(TLabelStyle::A3dShadowed);
   TitleLabel->LabelStyle()->setAShadeRightBottom(clNavy);
   TitleLabel->LabelStyle()->setAShadeLeftTop(clBlack);

@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -62,8 +64,34 @@ bool ShowHelpContents(QWidget* parent) {
   }
   const QString html = text::decodeUtf8OrCp1252(f.readAll());
   if (!viewer()) viewer() = new THelpViewer;
+  if (!viewer()->isVisible() && parent) PlaceBeside(viewer(), parent->window());
   viewer()->ShowContents(html, path);
   return true;
+}
+
+void PlaceBeside(QWidget* window, const QWidget* anchor) {
+  const QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  const QRect a = anchor->frameGeometry();
+  // The frame round the window; before it is first shown, the anchor's frame stands in for it.
+  const QWidget* framed = window->isVisible() ? window : anchor;
+  const QSize frame = framed->frameGeometry().size() - framed->size();
+  constexpr int gap = 8;
+  const int right = room.right() - a.right() - gap;  // room beside the anchor, frame included
+  const int left = a.left() - room.left() - gap;
+  const bool onRight = right >= left;
+  const int beside = onRight ? right : left;
+  int width = window->width();
+  // Narrower, rather than over the anchor, when the side has reasonable room.
+  if (beside - frame.width() < width && beside - frame.width() >= kHelpMinimumWidth)
+    width = beside - frame.width();
+  const int height = qMin(window->height(), room.height() - frame.height());
+  window->resize(width, height);
+  int x = onRight ? a.right() + 1 + gap : a.left() - gap - (width + frame.width());
+  x = qBound(room.left(), x, room.right() + 1 - (width + frame.width()));
+  const int y = qBound(room.top(), a.top(), room.bottom() + 1 - (height + frame.height()));
+  window->move(x, y);
 }
 
 THelpViewer::THelpViewer() : QWidget(nullptr, Qt::Window) {

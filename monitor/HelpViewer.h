@@ -15,9 +15,16 @@ QString HelpFilePath();
 // HelpFilePath() for a program in dir.
 QString HelpFileIn(const QString& dir, const QString& file);
 
-// Opens the help file's contents page in the help window and returns at once. A file that cannot be read
+// Opens the help file's contents page in the help window and returns at once; a help window that is not
+// showing opens beside parent's window. A file that cannot be read
 // gives a message box (parent is its owner) and false.
 bool ShowHelpContents(QWidget* parent);
+
+// Moves and, where the room asks for it, narrows window so that it lies beside anchor (on the side with
+// more room) and wholly on anchor's screen. A side narrower than kHelpMinimumWidth is not used for narrowing:
+// the window then overlaps the anchor.
+constexpr int kHelpMinimumWidth = 320;
+void PlaceBeside(QWidget* window, const QWidget* anchor);
 
 // Closes and destroys the help window, if there is one. Not from inside the help window's own events.
 void CloseHelpViewer();

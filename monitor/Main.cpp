@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QWindow>
@@ -15,9 +16,10 @@
 #include "Settings.h"
 #include "Smiley.h"
 #include "Wsock.h"
-#include "fonts.h"
+#include "accessible.h"
 #include "text.h"
 #include "ui_PingForm.h"
+#include "fonts.h"
 #include "window.h"
 
 TPingForm* PingForm = nullptr;
@@ -30,6 +32,9 @@ TPingForm::TPingForm(QWidget* parent)
   Panel1 = ui.Panel1;
   ServerSmiley = ui.ServerSmiley;
   ServerName = ui.ServerName;
+  a11y::setRole(this, QAccessible::Window);
+  a11y::setRole(ServerSmiley, QAccessible::Graphic);
+  a11y::setRole(ServerName, QAccessible::StaticText);
   setFont(NativeFont(QStringLiteral("System"), 13, true));
 
   Timer1.setInterval(10000);
@@ -52,8 +57,10 @@ TPingForm::~TPingForm() {
 
 void TPingForm::FormCreate() {
   ServerSmiley->setMood(TSmiley::smIndifferent);
+  setVerdict(QStringLiteral("Checking"));
   MonitorSettings.NoAddress = false;
   ServerName->setCaption(ReadStartupSettings(MonitorSettings));
+  updateAccessibleName();
   FitToName();
   Timer1.setInterval(int(MonitorSettings.Frequency) * 1000);  // at most 3,600,000 ms
   FirstActivation = true;
@@ -137,6 +144,7 @@ void TPingForm::Timer1Timer() {
 void TPingForm::PingServer() {
   Timer1.stop();
   ServerSmiley->setMood(TSmiley::smIndifferent);
+  setVerdict(QStringLiteral("Checking"));
   repaint();
   CheckStatus = chNoAddress;
   if (!MonitorSettings.NoAddress) {
@@ -145,6 +153,8 @@ void TPingForm::PingServer() {
     checking_ = false;
   }
   ServerSmiley->setMood(CheckStatus == chReachable ? TSmiley::smHappy : TSmiley::smSad);
+  setVerdict(CheckStatus == chReachable ? QStringLiteral("Server answers")
+                                        : QStringLiteral("Server does not answer"));
   repaint();
   EnableTimer1();
 }
@@ -157,6 +167,7 @@ void TPingForm::Setup1Click() {
   Setupfrm->exec();
   dialogOpen_ = false;
   ServerName->setCaption(MonitorSettings.ServerNameText);
+  updateAccessibleName();
   FitToName();
   MonitorSettings.NoAddress = MonitorSettings.ServerAddress == BlankAddress;
   MonitorSettings.Frequency = ClampFrequency(MonitorSettings.Frequency);
@@ -205,4 +216,30 @@ void TPingForm::resizeEvent(QResizeEvent* e) {
 void TPingForm::contextMenuEvent(QContextMenuEvent* e) {
   PopupMenu1->popup(e->globalPos());
   e->accept();
+}
+
+// Shift+F10 opens the menu as the Menu key does, for keyboards without one.
+void TPingForm::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier) {
+    const QPoint at = rect().center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, mapToGlobal(at));
+    contextMenuEvent(&menu);
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void TPingForm::setVerdict(const QString& verdict) {
+  if (verdict == verdict_) return;
+  verdict_ = verdict;
+  a11y::setName(ServerSmiley, verdict);
+  updateAccessibleName();
+}
+
+void TPingForm::updateAccessibleName() {
+  a11y::setName(this, QStringLiteral("Tocsin: %1, %2").arg(ServerName->Caption(), verdict_));
+}
+
+void TPingForm::setCheckDescription(const QString& description) {
+  a11y::setDescription(ServerSmiley, description);
 }

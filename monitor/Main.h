@@ -35,6 +35,13 @@ class TPingForm : public QWidget {
 
   bool Topmost() const;
 
+  // The face's name in words, as a screen reader reads it: "Checking" from the start of a check (and
+  // before the first), then "Server answers" or "Server does not answer". It follows the check, not the
+  // mood a mouse press shows.
+  QString Verdict() const { return verdict_; }
+  // The face's accessible description: the cause and time of the last check, when it is known.
+  void setCheckDescription(const QString& description);
+
   // Runs f once, just after the window's first paint (the program creates its dialogs then).
   void setAfterFirstPaint(std::function<void()> f) { afterFirstPaint_ = std::move(f); }
   // The setup dialog exists now: an activation that came before it is carried out.
@@ -57,6 +64,7 @@ class TPingForm : public QWidget {
   bool eventFilter(QObject* o, QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
  private:
@@ -66,12 +74,16 @@ class TPingForm : public QWidget {
   void QueueActivate();
   void SetTopmost(bool on);
   void EnableTimer1();
+  void setVerdict(const QString& verdict);
+  // The window's accessible name: "Tocsin: <server name>, <verdict>".
+  void updateAccessibleName();
 
   Probe probe_;
   std::function<void()> afterFirstPaint_;
   bool activatePending_ = false;
   bool dialogOpen_ = false;
   bool checking_ = false;
+  QString verdict_;
 };
 
 extern TPingForm* PingForm;  // the main form; set by its constructor

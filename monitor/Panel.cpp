@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "accessible.h"
+
 TPanel::TPanel(QWidget* parent) : QWidget(parent) {}
 
 void TPanel::setBevelInner(TBevelCut v) {
@@ -26,6 +28,7 @@ void TPanel::setColor(const QColor& c) {
 
 void TPanel::setCaption(const QString& s) {
   caption_ = s;
+  a11y::setName(this, s);
   update();
 }
 

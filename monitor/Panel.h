@@ -1,6 +1,7 @@
 #pragma once
 // A bevelled panel: an outer and an inner bevel, each raised, lowered or none, of BevelWidth pixels,
-// filled with Color (the button face when unset) and an optional centred caption.
+// filled with Color (the button face when unset) and an optional centred caption, which is also its
+// accessible name.
 #include <QColor>
 #include <QWidget>
 

@@ -12,6 +12,10 @@ class TSpinEdit : public QAbstractSpinBox {
   Q_PROPERTY(int MaxValue READ MaxValue WRITE setMaxValue)
   Q_PROPERTY(int Increment READ Increment WRITE setIncrement)
   Q_PROPERTY(int Value READ Value WRITE setValue)
+  // The names that Qt's accessibility bridge reads and writes.
+  Q_PROPERTY(int value READ Value WRITE setValue STORED false DESIGNABLE false)
+  Q_PROPERTY(int minimum READ MinValue STORED false DESIGNABLE false)
+  Q_PROPERTY(int maximum READ MaxValue STORED false DESIGNABLE false)
  public:
   explicit TSpinEdit(QWidget* parent = nullptr);
 

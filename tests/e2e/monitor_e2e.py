@@ -11,8 +11,8 @@ import subprocess
 import sys
 import tempfile
 
-from desktop import Failure, click_at, find_window, geometry, key, missing_programs, pixels, require, run, \
-    screenshot, type_text, wait_for
+from desktop import Failure, check, click_at, find_window, geometry, key, missing_programs, out, pixels, require, run, \
+    screenshot, type_text, wait_active, wait_for
 
 TOCSIN, ARTEFACTS, XPM_DIR = sys.argv[1:4]
 NAME = "E2E server"
@@ -31,6 +31,11 @@ def xpm_pixels(name):
     for line in strings[1:1 + ncolours]:
         colours[line[0]] = bytes.fromhex(line.split("c #")[1][:6])
     return b"".join(colours[ch] for row in strings[1 + ncolours:1 + ncolours + h] for ch in row[:w])
+
+
+def program_windows(pid):
+    """The program's visible windows, untitled ones (a menu) included."""
+    return out("xdotool", "search", "--all", "--onlyvisible", "--pid", pid, "--class", "").split()
 
 
 def main():
@@ -88,14 +93,24 @@ def main():
         wait_for("the happy face", face_is_happy)
         shutil.copy(shot, os.path.join(ARTEFACTS, "monitor-status.png"))
 
-        # Setup from the menu, the help opened from the dialog, the dialog closed; Exit with the help open.
-        click_at(x + 20, y + 20, 3)
+        # Setup from the menu, opened with Shift+F10 (a keyboard without a Menu key), the help opened from the
+        # dialog beside it, the dialog closed; Exit with the help open.
+        click_at(x + 41 + 20, y + 20)  # the name: activates the window, changes nothing
+        wait_active(status)
+        before = program_windows(proc.pid)
+        key("shift+F10")
+        wait_for("the menu", lambda: len(program_windows(proc.pid)) > len(before))
         key("s")
         dialog = wait_for("the setup dialog from the menu", lambda: find_window("Tocsin Setup"))
         run("xdotool", "windowactivate", "--sync", dialog)
         key("alt+h")
-        wait_for("the help window", lambda: find_window("Tocsin Help"))
+        help_window = wait_for("the help window", lambda: find_window("Tocsin Help"))
         run("xdotool", "windowactivate", "--sync", dialog)
+        screenshot(os.path.join(ARTEFACTS, "monitor-help.png"))
+        h, d = geometry(help_window), geometry(dialog)
+        check(h.x >= d.x + d.width or h.x + h.width <= d.x, "the help covers the dialog: %s %s" % (h, d))
+        check(h.x >= 0 and h.y >= 0 and h.x + h.width <= screen_w and h.y + h.height <= screen_h,
+              "the help is not wholly on the screen: %s" % (h,))
         key("alt+x")
         wait_for("the dialog to close", lambda: find_window("Tocsin Setup") is None)
         assert find_window("Tocsin Help"), "closing the dialog closed the help"

@@ -3,6 +3,8 @@
 #include <sys/statvfs.h>
 
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTreeView>
 
@@ -56,10 +58,36 @@ TEST(SetupOptions, FreshStateAfterCreation) {
   EXPECT_EQ(fresh.SourceDir, QCoreApplication::applicationDirPath() + "/");
   // The target does not exist yet: its nearest existing parent's file system counts.
   expectNearKb(page.AvailableEdit->text(), statvfsKb(world.home.data()));
-  EXPECT_EQ(KbText(page.AvailableKb), page.AvailableEdit->text());
-  EXPECT_FALSE(page.DirName->isEnabled());
-  EXPECT_FALSE(page.RequiredEdit->isEnabled());
   EXPECT_TRUE(page.InstallButton->isDefault());
+}
+
+// Space Required, Space Available and the target path: read-only in the normal text colour, not disabled,
+// out of the Tab order; the path whole in its hint; the longest figures whole in their fields.
+TEST(SetupOptions, InformationFieldsAreReadable) {
+  TSetupWorld world;
+  TInstallForm page;
+  for (QLineEdit* field : {page.RequiredEdit, page.AvailableEdit, page.DirName}) {
+    SCOPED_TRACE(field->objectName().toStdString());
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_TRUE(field->isReadOnly());
+    EXPECT_FALSE(field->focusPolicy() & Qt::TabFocus);
+  }
+  const QString path = world.home.data() + "/a/directory/name/that/is/much/longer/than/its/field/tocsin";
+  page.DirName->setText(path);
+  EXPECT_EQ(page.DirName->toolTip(), path);
+
+  // Space Required only ever shows three figures of 4 digits; Space Available any figure up to an exabyte.
+  for (qint64 kb : {qint64(999999999), qint64(100000000000), qint64(999999999999), qint64(999999999999999)}) {
+    for (QLineEdit* field : {page.AvailableEdit}) {
+      field->setText(KbText(kb));
+      QStyleOptionFrame opt;
+      opt.initFrom(field);
+      opt.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, field);
+      // The room for text: the contents rectangle less the edit's own 2-pixel margin on each side.
+      const int room = field->style()->subElementRect(QStyle::SE_LineEditContents, &opt, field).width() - 4;
+      EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), room) << field->text().toStdString();
+    }
+  }
 }
 
 TEST(SetupOptions, NoProgramManagerLeavesTheGroupListEmpty) {
@@ -101,7 +129,18 @@ TEST(SetupDisk, KbFigures) {
                         Case{qint64(5) << 40, 2147483647}, Case{2147483647000LL, 2147483647}}) {
     EXPECT_EQ(KbOfBytes(c.bytes), c.kb) << c.bytes;
   }
-  EXPECT_EQ(KbText(2047), "2047 Kb");
+  // Up to 9 digits of Kb, then of MB (1 MB = 1000 Kb), then GB: every figure fits its field.
+  const std::pair<qint64, const char*> texts[] = {{2047, "2047 Kb"},
+                                                  {999999999, "999999999 Kb"},
+                                                  {1000000000, "1000000 MB"},
+                                                  {100000000000, "100000000 MB"},
+                                                  {999999999999, "999999999 MB"},
+                                                  {1000000000000, "1000000 GB"},
+                                                  {999999999999999, "999999999 GB"}};
+  for (const auto& [kb, text] : texts) EXPECT_EQ(KbText(kb), text) << kb;
+  EXPECT_EQ(FreeSpaceText(-1), "0 Kb");
+  EXPECT_EQ(FreeSpaceText(2047999), "2047 Kb");
+  EXPECT_EQ(FreeSpaceText(100000000000000), "100000000 MB");  // 10^11 Kb: not capped as AvailableKb is
   EXPECT_EQ(FreeKb(""), 0);
   EXPECT_EQ(FreeBytes(""), -1);
 }

@@ -1,0 +1,61 @@
+#include "accessible.h"
+
+#include <QAccessibleWidget>
+#include <QComboBox>
+#include <QVariant>
+#include <QWidget>
+
+namespace a11y {
+namespace {
+
+constexpr char kRoleProperty[] = "tocsinAccessibleRole";
+
+class RoledWidget : public QAccessibleWidget {
+ public:
+  RoledWidget(QWidget* w, QAccessible::Role role) : QAccessibleWidget(w, role) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) {
+      if (auto* combo = qobject_cast<QComboBox*>(widget())) return combo->currentText();
+    }
+    return QAccessibleWidget::text(t);
+  }
+};
+
+QAccessibleInterface* factory(const QString&, QObject* object) {
+  if (!object || !object->isWidgetType()) return nullptr;
+  const QVariant role = object->property(kRoleProperty);
+  if (!role.isValid()) return nullptr;
+  return new RoledWidget(static_cast<QWidget*>(object), QAccessible::Role(role.toInt()));
+}
+
+}  // namespace
+
+void install() {
+  static const bool installed = (QAccessible::installFactory(factory), true);
+  Q_UNUSED(installed);
+}
+
+void setRole(QWidget* w, QAccessible::Role role) {
+  w->setProperty(kRoleProperty, int(role));
+}
+
+void setName(QWidget* w, const QString& name) {
+  if (w->accessibleName() == name) return;
+  w->setAccessibleName(name);
+  QAccessibleEvent e(w, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&e);
+}
+
+void setDescription(QWidget* w, const QString& description) {
+  if (w->accessibleDescription() == description) return;
+  w->setAccessibleDescription(description);
+  QAccessibleEvent e(w, QAccessible::DescriptionChanged);
+  QAccessible::updateAccessibility(&e);
+}
+
+}  // namespace a11y
+
+NamedComboBox::NamedComboBox(QWidget* parent) : QComboBox(parent) {
+  a11y::setRole(this, QAccessible::ComboBox);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Accessibility of both programs through Qt's AT-SPI bridge. Widgets that paint themselves are unnamed
+// "filler" objects to the bridge unless they are given a role and a name; this Qt sends no event when a
+// widget's accessible name changes, so a screen reader would never hear of it.
+#include <QAccessible>
+#include <QComboBox>
+#include <QString>
+
+class QWidget;
+
+namespace a11y {
+
+// Installs the interface factory that gives the widgets marked by setRole their role (once; the
+// application object does it).
+void install();
+
+// The role the bridge reports for w, when w's class is one of ours (Qt's own interfaces take precedence
+// for Qt's classes); call before w is first queried, in its constructor.
+void setRole(QWidget* w, QAccessible::Role role);
+
+// Sets w's accessible name and, when it changed, sends the name-changed event.
+void setName(QWidget* w, const QString& name);
+
+// Sets w's accessible description and, when it changed, sends the description-changed event.
+void setDescription(QWidget* w, const QString& description);
+
+}  // namespace a11y
+
+// A combo box that assistive technology knows by its accessible name, as its label reads; on Linux the bridge
+// names a QComboBox after its current text. Its text is its value.
+class NamedComboBox : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit NamedComboBox(QWidget* parent = nullptr);
+};
