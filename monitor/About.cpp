@@ -11,8 +11,8 @@
 #include "Panel.h"
 #include "Settings.h"
 #include "Smiley.h"
-#include "fonts.h"
 #include "ui_AboutBox.h"
+#include "fonts.h"
 #include "window.h"
 
 TAboutBox* AboutBox = nullptr;

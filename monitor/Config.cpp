@@ -13,11 +13,11 @@
 #include "Panel.h"
 #include "Settings.h"
 #include "SpinEdit.h"
-#include "fonts.h"
-#include "messagebox.h"
 #include "text.h"
 #include "ui_Setupfrm.h"
+#include "fonts.h"
 #include "window.h"
+#include "messagebox.h"
 
 TSetupfrm* Setupfrm = nullptr;
 

@@ -87,3 +87,4 @@ bool WriteSettings(const QString& address, const QString& name, qint16 corner, q
          WriteProfileString(ini, Section, KeyLocation, QString::number(corner)) &&
          WriteProfileString(ini, Section, KeyFrequency, QString::number(interval));
 }
+
