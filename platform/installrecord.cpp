@@ -66,11 +66,16 @@ QString execProgram(const QString& exec) {
       value += exec[i];
     }
   }
-  if (!value.startsWith(QLatin1Char('"'))) return value.section(QLatin1Char(' '), 0, 0);
+  // "%%" is a literal "%" in and outside the quotes.
+  if (!value.startsWith(QLatin1Char('"')))
+    return value.section(QLatin1Char(' '), 0, 0).replace(QLatin1String("%%"), QLatin1String("%"));
   QString program;
   for (qsizetype i = 1; i < value.size(); ++i) {
     if (value[i] == QLatin1Char('"')) return program;
-    if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) ++i;
+    if ((value[i] == QLatin1Char('\\') ||
+         (value[i] == QLatin1Char('%') && value.mid(i + 1, 1) == QLatin1String("%"))) &&
+        i + 1 < value.size())
+      ++i;
     program += value[i];
   }
   return {};  // no closing quote

@@ -163,12 +163,12 @@ TEST_F(InstallRecord, ASecondInstallIntoTheTargetKeepsItsDirectories) {
 }
 
 TEST_F(InstallRecord, TheStartAtLoginEntryGoesWhenItRunsThisProgram) {
-  const Record r = install(data() + "/my \"tocsin\"");
+  const Record r = install(data() + "/my \"tocsin\" 100%");
   const Record other = install(data() + "/other");
   const QString autostart = home.config() + "/autostart/";
   ASSERT_TRUE(QDir().mkpath(autostart));
   QString quoted = r.program;
-  quoted.replace("\"", "\\\\\"");  // the Exec quoting, then the string escape
+  quoted.replace("\"", "\\\\\"").replace("%", "%%");  // the Exec quoting, then the string escape
   const struct {
     const char* name;
     QString exec;
