@@ -10,6 +10,7 @@ class QPushButton;
 class QRadioButton;
 class TPanel;
 class TSpinEdit;
+class TFieldFilter;
 
 class TSetupfrm : public QDialog {
   Q_OBJECT
@@ -55,9 +56,17 @@ class TSetupfrm : public QDialog {
 
  protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  // In the corner group only the checked button is a tab stop.
+  void UpdateCornerTabStop();
+  TFieldFilter* addressFilter_ = nullptr;
 };
 
 extern TSetupfrm* Setupfrm;  // set by its constructor
 
-// The failure box of Save: "Unable to write to <IniPath()>.", stop icon, caption "Tocsin".
-void ShowUnableToWrite(QWidget* parent);
+// The failure box of Save: "Unable to write to <IniPath()>.", then on a second line the cause (when given),
+// stop icon, caption "Tocsin".
+void ShowUnableToWrite(QWidget* parent, const QString& cause = {});

@@ -38,6 +38,8 @@ TPingForm::TPingForm(QWidget* parent)
   setFont(NativeFont(QStringLiteral("System"), 13, true));
 
   Timer1.setInterval(10000);
+  // A coarse timer may fire up to 5 percent early; the next check must never come before its interval.
+  Timer1.setTimerType(Qt::PreciseTimer);
   connect(&Timer1, &QTimer::timeout, this, &TPingForm::Timer1Timer);
 
   PopupMenu1 = new QMenu(this);
@@ -67,7 +69,14 @@ void TPingForm::FormCreate() {
 }
 
 void TPingForm::FitToName() {
-  ServerName->resize(10 * text::codePointCount(ServerName->Caption()), ServerName->height());
+  int label = 10 * text::codePointCount(ServerName->Caption());
+  // A window wider than the screen would put the face off it: it is the screen's width instead, and the
+  // name is cut with an ellipsis.
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  const bool tooWide = s && label + 50 > s->geometry().width();
+  if (tooWide) label = qMax(0, s->geometry().width() - 50);
+  ServerName->setElideCaption(tooWide);
+  ServerName->resize(label, ServerName->height());
   resize(ServerName->width() + 50, height());
 }
 
@@ -206,6 +215,14 @@ bool TPingForm::Topmost() const {
 // create it anew.
 void TPingForm::SetTopmost(bool on) {
   ::SetTopmost(this, on);
+}
+
+// The status window is never left minimised (it has no button for it, but a window manager may still do
+// it): the monitor would be out of sight until the user found it.
+void TPingForm::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+    setWindowState(windowState() & ~Qt::WindowMinimized);
 }
 
 void TPingForm::resizeEvent(QResizeEvent* e) {

@@ -32,6 +32,12 @@ void TPanel::setCaption(const QString& s) {
   update();
 }
 
+void TPanel::setElideCaption(bool on) {
+  if (elide_ == on) return;
+  elide_ = on;
+  update();
+}
+
 namespace {
 
 // width one-pixel frames, shrinking inwards: top and left in topLeft, bottom and right (corners included)
@@ -63,6 +69,7 @@ void TPanel::paintEvent(QPaintEvent*) {
   p.fillRect(r, color_.isValid() ? color_ : palette().color(QPalette::Button));
   if (!caption_.isEmpty()) {
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(r, Qt::AlignCenter, caption_);
+    p.drawText(r, Qt::AlignCenter,
+               elide_ ? fontMetrics().elidedText(caption_, Qt::ElideRight, r.width()) : caption_);
   }
 }

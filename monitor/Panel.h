@@ -15,6 +15,7 @@ class TPanel : public QWidget {
   Q_PROPERTY(int BevelWidth READ BevelWidth WRITE setBevelWidth)
   Q_PROPERTY(QColor Color READ Color WRITE setColor)
   Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
+  Q_PROPERTY(bool ElideCaption READ ElideCaption WRITE setElideCaption)
 
   explicit TPanel(QWidget* parent = nullptr);
 
@@ -28,6 +29,9 @@ class TPanel : public QWidget {
   void setColor(const QColor& c);
   QString Caption() const { return caption_; }
   void setCaption(const QString& s);
+  // A caption that does not fit is cut with an ellipsis at its end (off: it is drawn centred and clipped).
+  bool ElideCaption() const { return elide_; }
+  void setElideCaption(bool on);
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -38,4 +42,5 @@ class TPanel : public QWidget {
   int width_ = 1;
   QColor color_;
   QString caption_;
+  bool elide_ = false;
 };

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstring>
 
 #include "profile.h"
 #include "text.h"
@@ -32,7 +33,11 @@ QString configDir() {
 bool makeDir(const QString& dir) {
   struct stat st;
   const QByteArray path = QFile::encodeName(dir);
-  if (stat(path.constData(), &st) == 0) return S_ISDIR(st.st_mode);
+  if (stat(path.constData(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    errno = ENOTDIR;
+    return false;
+  }
   const QString parent = QFileInfo(dir).path();
   if (parent != dir && !makeDir(parent)) return false;
   return mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
@@ -56,13 +61,35 @@ QString ApplyBlankAddressRule(const QString& address) {
   return address.isEmpty() || address == QStringLiteral(" ") ? BlankAddress : address;
 }
 
+namespace {
+
+// The four keys' raw values in one read of the file: address, name, corner, interval.
+struct RawSettings {
+  std::optional<QByteArray> address, name, location, frequency;
+};
+
+RawSettings readRaw() {
+  const auto v = ReadProfileValues(IniPath(), Section, {KeyAddress, KeyName, KeyLocation, KeyFrequency});
+  return {v[0], v[1], v[2], v[3]};
+}
+
+QString textOr(const std::optional<QByteArray>& v, const QString& deflt) {
+  return text::cut(v ? text::decodeUtf8OrCp1252(*v) : deflt);
+}
+
+qint32 intOr(const std::optional<QByteArray>& v, qint32 deflt) {
+  return v ? profile::parseInt(*v).value_or(deflt) : deflt;
+}
+
+}  // namespace
+
 QString ReadStartupSettings(TMonitorSettings& s) {
-  const QString ini = IniPath();
-  s.ServerAddress = text::cut(ReadProfileString(ini, Section, KeyAddress, NoAddressText));
-  const QString name = text::cut(ReadProfileString(ini, Section, KeyName, KeyName));
+  const RawSettings raw = readRaw();
+  s.ServerAddress = textOr(raw.address, NoAddressText);
+  const QString name = textOr(raw.name, KeyName);
   // The fields are 16-bit: the low 16 bits are stored, then clamped.
-  s.ScreenLocation = qint16(ReadProfileInt(ini, Section, KeyLocation, 4));
-  s.Frequency = qint16(ReadProfileInt(ini, Section, KeyFrequency, 60));
+  s.ScreenLocation = qint16(intOr(raw.location, 4));
+  s.Frequency = qint16(intOr(raw.frequency, 60));
   s.NoAddress = s.ServerAddress == NoAddressText;
   s.Frequency = ClampFrequency(s.Frequency);
   s.ScreenLocation = ClampScreenLocation(s.ScreenLocation);
@@ -70,21 +97,23 @@ QString ReadStartupSettings(TMonitorSettings& s) {
 }
 
 DialogSettings ReadDialogSettings() {
-  const QString ini = IniPath();
+  const RawSettings raw = readRaw();
   DialogSettings d;
-  d.address = text::cut(ReadProfileString(ini, Section, KeyAddress, BlankAddress));
-  d.name = text::cut(ReadProfileString(ini, Section, KeyName, KeyName));
-  d.corner = ClampScreenLocation(qint16(ReadProfileInt(ini, Section, KeyLocation, 4)));
-  d.interval = ClampFrequency(ReadProfileInt(ini, Section, KeyFrequency, 10));
+  d.address = textOr(raw.address, BlankAddress);
+  d.name = textOr(raw.name, KeyName);
+  d.corner = ClampScreenLocation(qint16(intOr(raw.location, 4)));
+  d.interval = ClampFrequency(intOr(raw.frequency, 10));
   return d;
 }
 
-bool WriteSettings(const QString& address, const QString& name, qint16 corner, qint32 interval) {
+profile::WriteResult WriteSettings(const QString& address, const QString& name, qint16 corner,
+                                   qint32 interval) {
   const QString ini = IniPath();
-  if (!makeDir(QFileInfo(ini).path())) return false;
-  return WriteProfileString(ini, Section, KeyAddress, text::cut(address)) &&
-         WriteProfileString(ini, Section, KeyName, text::cut(name)) &&
-         WriteProfileString(ini, Section, KeyLocation, QString::number(corner)) &&
-         WriteProfileString(ini, Section, KeyFrequency, QString::number(interval));
+  const QString dir = QFileInfo(ini).path();
+  if (!makeDir(dir)) return {errno, QString::fromLocal8Bit(strerror(errno))};
+  return WriteProfileStrings(ini, Section,
+                             {{KeyAddress, text::cut(address)},
+                              {KeyName, text::cut(name)},
+                              {KeyLocation, QString::number(corner)},
+                              {KeyFrequency, QString::number(interval)}});
 }
-

@@ -2,9 +2,13 @@
 // The monitor's settings file: its place, its two readers and its writer, and the working settings.
 //
 // The file is tocsin.ini in $XDG_CONFIG_HOME (~/.config when that is unset, empty or relative), one section
-// "Tocsin" with the keys "Server Address", "Server Name", "Screen Location" and "Frequency". Readers never
-// create the file or its directory; the writer creates the directory (mode 0700) when it is missing.
+// "Tocsin" with the keys "Server Address", "Server Name", "Screen Location" and "Frequency". Each reader
+// reads and parses the file once for the four keys; only a regular file is read, anything else reads as
+// no file. Readers never create the file or its directory; the writer creates the directory (mode 0700)
+// when it is missing.
 #include <QString>
+
+#include "profile.h"
 
 // The monitor's working settings, one instance for the program's lifetime.
 struct TMonitorSettings {
@@ -39,9 +43,11 @@ struct DialogSettings {
 // The values the setup dialog shows when it opens.
 DialogSettings ReadDialogSettings();
 
-// Writes the four keys in order, values as passed (integers as signed decimal text), each write replacing
-// the file atomically. Stops at the first refused write and returns false; keys written before it stay.
-bool WriteSettings(const QString& address, const QString& name, qint16 corner, qint32 interval);
+// Writes the four keys in order, values as passed (integers as signed decimal text), in one atomic
+// replacement of the file: afterwards it holds all four new values or, after a failure, its old bytes. A
+// value with a control character is refused before anything is written. The result gives the cause.
+profile::WriteResult WriteSettings(const QString& address, const QString& name, qint16 corner,
+                                   qint32 interval);
 
 // 10..3600.
 qint16 ClampFrequency(qint32 v);

@@ -5,14 +5,20 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "atomicfile.h"
 #include "text.h"
 
 namespace profile {
 namespace {
+
+QString errnoText(int error) {
+  return QString::fromLocal8Bit(strerror(error));
+}
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -118,6 +124,53 @@ std::optional<QByteArray> find(QByteArrayView bytes, const QString& section, con
     }
     return true;
   });
+  return found;
+}
+
+std::vector<std::optional<QByteArray>> findAll(QByteArrayView bytes, const QString& section,
+                                               const QStringList& keys) {
+  const QString wantSection = section.trimmed();
+  QStringList wantKeys;
+  for (const QString& k : keys) wantKeys << k.trimmed();
+  std::vector<std::optional<QByteArray>> found(size_t(keys.size()));
+  qsizetype missing = keys.size();
+  bool inSection = false;
+  qsizetype pos = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+  const qsizetype size = bytes.size();
+  // The lines of parse(), but a line outside the section is only looked at when it may be a section line:
+  // a long file costs little more than reading it.
+  while (pos < size && missing > 0) {
+    const qsizetype nl = bytes.indexOf('\n', pos);
+    const qsizetype next = nl < 0 ? size : nl + 1;
+    qsizetype end = nl < 0 ? size : nl;
+    if (nl >= 0 && end > pos && bytes[end - 1] == '\r') --end;
+    qsizetype s = pos;
+    while (s < end && isBlank(bytes[s])) ++s;
+    bool look = s < end && (inSection || bytes[s] == '[');
+    if (look && bytes[s] != '[' && bytes[s] != ';') {
+      // An entry line: only a name that may be one of the keys is worth the whole classification.
+      const qsizetype eq = bytes.sliced(s, end - s).indexOf('=');
+      const QByteArrayView name = eq < 0 ? QByteArrayView() : trimmed(bytes.sliced(s, eq));
+      look = !name.isEmpty() &&
+             (!isAscii(name) || std::any_of(wantKeys.begin(), wantKeys.end(),
+                                            [&](const QString& k) { return k.size() == name.size(); }));
+    }
+    if (look) {
+      const Line line = classify(bytes, pos, end, next);
+      if (line.kind == Line::Kind::Section) {
+        if (inSection) break;  // only the first section of that name counts
+        inSection = sameName(line.name, wantSection);
+      } else if (inSection && line.kind == Line::Kind::Entry) {
+        for (qsizetype i = 0; i < wantKeys.size(); ++i) {
+          if (!found[size_t(i)] && sameName(line.name, wantKeys[i])) {
+            found[size_t(i)] = unquoted(line.value).toByteArray();
+            --missing;
+          }
+        }
+      }
+    }
+    pos = next;
+  }
   return found;
 }
 
@@ -228,19 +281,36 @@ bool storable(const QString& section, const QString& key, const QString& value) 
   return !k.startsWith(QLatin1Char(';')) && !k.startsWith(QLatin1Char('['));
 }
 
+bool hasControlCharacter(const QString& s) {
+  for (QChar c : s)
+    if (c.category() == QChar::Other_Control) return true;
+  return false;
+}
+
 }  // namespace profile
 
 namespace {
 
-// The file's bytes; nullopt when it exists but cannot be read. A missing file reads as empty.
-std::optional<QByteArray> readAll(const QString& file) {
-  const int fd = open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+// The file's bytes; nullopt when it exists but cannot be read, with *why (if given) saying why. A missing
+// file reads as empty. Only a regular file is read, and it is opened without blocking: a named pipe or a
+// device at the path would otherwise hang the reader.
+std::optional<QByteArray> readAll(const QString& file, profile::WriteResult* why = nullptr) {
+  const auto fail = [why](int error, const QString& message = {}) {
+    if (why) *why = {error, message.isEmpty() ? profile::errnoText(error) : message};
+    return std::optional<QByteArray>();
+  };
+  const int fd = open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0)
-    return errno == ENOENT || errno == ENOTDIR ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
+    return errno == ENOENT || errno == ENOTDIR ? std::optional<QByteArray>(QByteArray()) : fail(errno);
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
+    const int error = errno;
     close(fd);
-    return std::nullopt;
+    return fail(error);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    return S_ISDIR(st.st_mode) ? fail(EISDIR) : fail(EINVAL, QStringLiteral("Not a regular file"));
   }
   QByteArray bytes;
   bytes.resize(qsizetype(st.st_size) + 1);  // one more, to see a file that grew since fstat
@@ -250,8 +320,9 @@ std::optional<QByteArray> readAll(const QString& file) {
     const ssize_t n = read(fd, bytes.data() + have, size_t(bytes.size() - have));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      const int error = errno;
       close(fd);
-      return std::nullopt;
+      return fail(error);
     }
     if (n == 0) break;
     have += n;
@@ -285,4 +356,26 @@ bool WriteProfileString(const QString& file, const QString& section, const QStri
   const auto bytes = readAll(file);
   if (!bytes) return false;  // never replace a file whose contents could not be kept
   return atomicfile::replace(file, profile::withValue(*bytes, section, key, value)).ok();
+}
+
+std::vector<std::optional<QByteArray>> ReadProfileValues(const QString& file, const QString& section,
+                                                         const QStringList& keys) {
+  const auto bytes = readAll(file);
+  if (!bytes) return std::vector<std::optional<QByteArray>>(size_t(keys.size()));
+  return profile::findAll(*bytes, section, keys);
+}
+
+profile::WriteResult WriteProfileStrings(const QString& file, const QString& section,
+                                         const std::vector<std::pair<QString, QString>>& entries) {
+  for (const auto& [key, value] : entries) {
+    if (profile::hasControlCharacter(value))
+      return {EINVAL, QStringLiteral("The text holds a control character")};
+    if (!profile::storable(section, key, value))
+      return {EINVAL, QStringLiteral("The name cannot be stored in a profile file")};
+  }
+  profile::WriteResult why;
+  auto bytes = readAll(file, &why);
+  if (!bytes) return why;  // never replace a file whose contents could not be kept
+  for (const auto& [key, value] : entries) bytes = profile::withValue(*bytes, section, key, value);
+  return atomicfile::replace(file, *bytes);
 }

@@ -5,7 +5,9 @@
 // (spaces and tabs); a value enclosed in matching single or double quotes loses them; the first of duplicate
 // sections and the first of duplicate keys win; a line whose first non-blank character is ';' is a comment;
 // keys before the first section belong to none. Each value is decoded on its own: UTF-8 when it is valid
-// UTF-8, otherwise Windows-1252. Reading never creates anything.
+// UTF-8, otherwise Windows-1252. Only the file's first bytes can be a byte order mark: a name or value that
+// begins with U+FEFF keeps it. Only a regular file is read (opened without blocking); anything else at the
+// path reads as no file. Reading never creates anything.
 //
 // Writing: the key's value is replaced where it stands, or the key is added after the last non-blank line
 // of its section; a missing section is added at the end of the file, a missing file is created (its
@@ -14,8 +16,21 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
+
+#include "atomicfile.h"
+
+namespace profile {
+
+// The outcome of a write: error 0 on success; otherwise an errno value and a message a user can read
+// ("No space left on device").
+using WriteResult = atomicfile::Result;
+
+}  // namespace profile
 
 // The value of key in section of file, or deflt when the file, the section or the key is missing.
 QString ReadProfileString(const QString& file, const QString& section, const QString& key,
@@ -29,6 +44,19 @@ qint32 ReadProfileInt(const QString& file, const QString& section, const QString
 // one line), and the old file is then exactly as it was.
 bool WriteProfileString(const QString& file, const QString& section, const QString& key,
                         const QString& value);
+
+// The raw values (quotes removed, not decoded) of keys in section of file, in the order of keys; nullopt for
+// each key that is missing, and for all when the file cannot be read. The reading rules above; the file is
+// read and parsed once for all the keys.
+std::vector<std::optional<QByteArray>> ReadProfileValues(const QString& file, const QString& section,
+                                                         const QStringList& keys);
+
+// Sets several keys of section in one replacement of the file: afterwards it holds all the new values, or
+// after a failure exactly its old bytes. The keys are applied in order as WriteProfileString would (every
+// other byte kept). Refused before anything is written when a value holds a control character (CR, LF, NUL
+// and tab included) or a name or value cannot be stored; the message then says so.
+profile::WriteResult WriteProfileStrings(const QString& file, const QString& section,
+                                         const std::vector<std::pair<QString, QString>>& entries);
 
 namespace profile {
 
@@ -51,6 +79,10 @@ void parse(QByteArrayView bytes, const std::function<bool(const Line&)>& visit);
 // The raw value of key in section of a profile text, or nullopt (the reading rules above, quotes removed).
 std::optional<QByteArray> find(QByteArrayView bytes, const QString& section, const QString& key);
 
+// The raw values of keys in section, in the order of keys (find() for each, in one pass over the text).
+std::vector<std::optional<QByteArray>> findAll(QByteArrayView bytes, const QString& section,
+                                               const QStringList& keys);
+
 // The profile text with key in section set to value (the writing rules above).
 QByteArray withValue(QByteArrayView bytes, const QString& section, const QString& key, const QString& value);
 
@@ -60,5 +92,8 @@ std::optional<qint32> parseInt(QByteArrayView text);
 
 // Whether a section, key and value can be written without changing the file's structure.
 bool storable(const QString& section, const QString& key, const QString& value);
+
+// Whether s holds a control character (U+0000..U+001F, U+007F..U+009F).
+bool hasControlCharacter(const QString& s);
 
 }  // namespace profile

@@ -52,7 +52,13 @@ bool isValidUtf8(const QByteArray& bytes) {
 }
 
 QString decodeUtf8OrCp1252(const QByteArray& bytes) {
-  if (isValidUtf8(bytes)) return QString::fromUtf8(bytes);
+  if (isValidUtf8(bytes)) {
+    // A leading U+FEFF is part of the text: only a file's first bytes can be a byte order mark, and the
+    // caller has dealt with those.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+  }
   // 0x80..0x9F of Windows-1252; 0 marks the five unassigned codes, kept as the C1 control of the same value.
   static const char16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,

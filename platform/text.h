@@ -19,7 +19,7 @@ int mulDiv(int a, int b, int c);
 bool sameNoCase(const QString& a, const QString& b);
 
 // Bytes as text: UTF-8 when they are valid UTF-8, otherwise Windows-1252 (older files were written in the
-// ANSI code page).
+// ANSI code page). A leading U+FEFF is kept as a character.
 QString decodeUtf8OrCp1252(const QByteArray& bytes);
 
 // Whether bytes are valid UTF-8.

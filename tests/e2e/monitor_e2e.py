@@ -1,6 +1,8 @@
 """The monitor as a new user meets it: the setup dialog on the first start, a name and an address saved,
-the status window in its corner, a happy face for loopback (its refusal of port 7 is an answer), and Exit
-ending the program even with the help window open.
+the dialog minimised through the window manager and both windows back at once, Enter on the focused Save
+button saving, the status window in its corner, a happy face for loopback (its refusal of port 7 is an
+answer), the status window never left minimised, and Exit ending the program even with the help window
+open.
 
 Usage: monitor_e2e.py TOCSIN ARTEFACT_DIR XPM_DIR   (run on an X display with a window manager)
 """
@@ -31,6 +33,20 @@ def xpm_pixels(name):
     for line in strings[1:1 + ncolours]:
         colours[line[0]] = bytes.fromhex(line.split("c #")[1][:6])
     return b"".join(colours[ch] for row in strings[1 + ncolours:1 + ncolours + h] for ch in row[:w])
+
+
+def is_normal(window):
+    """Whether window is mapped and in the normal (not iconic) state."""
+    if window is None:
+        return False
+    state = out("xprop", "-id", str(window), "WM_STATE")
+    return "window state: Normal" in state and "IsViewable" in out("xwininfo", "-id", str(window))
+
+
+def find_status():
+    """The status window, shown or not."""
+    ids = out("xdotool", "search", "--name", "^Tocsin Status$").split()
+    return int(ids[0]) if ids else None
 
 
 def program_windows(pid):
@@ -74,6 +90,21 @@ def main():
         expected = "[Tocsin]\nServer Address=127.0.0.1\nServer Name=%s\nScreen Location=4\nFrequency=9000\n" % NAME
         wait_for("the settings file", lambda: os.path.exists(ini) and open(ini).read() == expected)
         screenshot(os.path.join(ARTEFACTS, "monitor-setup.png"))
+
+        # Minimised through the window manager (which still offers it): both windows come back.
+        run("xdotool", "windowminimize", dialog)
+        wait_for("the dialog and the status window shown again after a minimise",
+                 lambda: is_normal(dialog) and is_normal(find_status()))
+
+        # Enter on the focused Save button saves (here a new interval, focus moved on by Tab).
+        run("xdotool", "windowactivate", "--sync", dialog)
+        click_at(dx + 6 + 160 + 30, dy + 90 + 8 + 13)  # HowOftenSpin
+        key("ctrl+a")
+        type_text("60")
+        key("Tab", "Tab")  # past About to Save
+        key("Return")
+        expected = expected.replace("Frequency=9000", "Frequency=60")
+        wait_for("the settings saved by Enter", lambda: open(ini).read() == expected)
         key("alt+x")
         wait_for("the dialog to close", lambda: find_window("Tocsin Setup") is None)
 
@@ -92,6 +123,11 @@ def main():
 
         wait_for("the happy face", face_is_happy)
         shutil.copy(shot, os.path.join(ARTEFACTS, "monitor-status.png"))
+
+        # A minimise of the status window is undone.
+        run("xdotool", "windowminimize", status)
+        wait_for("the status window shown again after a minimise", lambda: is_normal(status))
+        wait_for("the happy face again", face_is_happy)
 
         # Setup from the menu, opened with Shift+F10 (a keyboard without a Menu key), the help opened from the
         # dialog beside it, the dialog closed; Exit with the help open.

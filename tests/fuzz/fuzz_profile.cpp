@@ -1,4 +1,5 @@
-// Fuzzes the profile reader and writer: every line lies within the text, and a write reads back.
+// Fuzzes the profile reader and writer: every line lies within the text, a write reads back, and the
+// one-pass reader agrees with the one-key reader.
 #include <QString>
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const auto v = profile::find(bytes, "Tocsin", key)) profile::parseInt(*v);
     roundTrip(bytes, "Tocsin", key);
   }
-  if (!firstSection.isNull() && !firstKey.isNull()) roundTrip(bytes, firstSection, firstKey);
+  if (!firstSection.isNull() && !firstKey.isNull()) {
+    roundTrip(bytes, firstSection, firstKey);
+    // The one-pass reader of several keys finds what find() finds for each.
+    const QStringList keys{firstKey, "Server Address", "Server Name", "Frequency"};
+    const auto all = profile::findAll(bytes, firstSection, keys);
+    for (qsizetype i = 0; i < keys.size(); ++i)
+      check(all[size_t(i)] == profile::find(bytes, firstSection, keys[i]));
+  }
   return 0;
 }

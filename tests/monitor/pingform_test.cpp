@@ -86,6 +86,42 @@ TEST_F(Forms, FitToNameGivesTenPixelsACharacterPlusFifty) {
   }
 }
 
+// A window wider than the screen would put the face off it: the window is the screen's width, in each
+// corner, and the name is cut with an ellipsis; a name that just fits keeps the usual geometry.
+TEST_F(Forms, ANameWiderThanTheScreenGivesAWindowAsWideAsTheScreenInEachCorner) {
+  create();
+  ping->show();
+  const QRect screen = ping->screen()->geometry();
+  if (qEnvironmentVariableIsSet("TOCSIN_SCREEN_WIDTH"))
+    ASSERT_EQ(screen.width(), qEnvironmentVariableIntValue("TOCSIN_SCREEN_WIDTH"));
+  const int fits = (screen.width() - 50) / 10;
+  struct Case {
+    QString name;
+    int window;
+    bool cut;
+  };
+  const Case cases[] = {
+      {QString(fits, 'n'), 10 * fits + 50, false},
+      {QString(fits + 1, 'n'), screen.width(), true},
+      {QString(255, 'n'), screen.width(), true},
+  };
+  for (const Case& c : cases) {
+    ping->ServerName->setCaption(c.name);
+    ping->FitToName();
+    EXPECT_EQ(ping->width(), c.window) << c.name.size();
+    EXPECT_EQ(ping->ServerName->width(), c.window - 50) << c.name.size();
+    EXPECT_EQ(ping->ServerName->ElideCaption(), c.cut) << c.name.size();
+    EXPECT_EQ(ping->ServerName->Caption(), c.name);  // the whole name stays the label's text
+    for (qint16 corner : {1, 2, 3, 4}) {
+      MonitorSettings.ScreenLocation = corner;
+      ping->PlaceInCorner();
+      const QRect face(ping->ServerSmiley->mapToGlobal(QPoint(0, 0)), ping->ServerSmiley->size());
+      EXPECT_TRUE(screen.contains(ping->geometry())) << c.name.size() << " in corner " << corner;
+      EXPECT_TRUE(screen.contains(face)) << c.name.size() << " in corner " << corner;
+    }
+  }
+}
+
 TEST_F(Forms, StartUpFitsTheStoredNameAndSetsTheIntervalInSeconds) {
   struct Case {
     QByteArray frequency;
@@ -177,24 +213,26 @@ TEST_F(Forms, CheckShowsIndifferentFaceDuringTheProbeAndRestartsTheTimerAfterIt)
   }
 }
 
-TEST_F(Forms, NextCheckComesOneIntervalAfterThePreviousEnded) {
+TEST_F(Forms, NextCheckComesOneIntervalAfterThePreviousEndedNeverEarlier) {
   writeIni("[Tocsin]\nServer Address=192.0.2.1\nServer Name=x\n");
   create();
   QElapsedTimer clock;
   clock.start();
-  std::vector<std::pair<qint64, qint64>> checks;  // start and end of each probe
+  std::vector<std::pair<qint64, qint64>> checks;  // start and end of each probe, in nanoseconds
   duringProbe = [&] {
-    const qint64 begin = clock.elapsed();
+    const qint64 begin = clock.nsecsElapsed();
     QTest::qWait(150);
-    checks.push_back({begin, clock.elapsed()});
+    checks.push_back({begin, clock.nsecsElapsed()});
   };
+  EXPECT_EQ(ping->Timer1.timerType(), Qt::PreciseTimer);
   ping->Timer1.setInterval(100);  // shorter than a check
   ping->Timer1.start();
-  TOCSIN_ASSERT_WAIT_UNTIL(checks.size() >= 3);
+  TOCSIN_ASSERT_WAIT_UNTIL(checks.size() >= 6);
   ping->Timer1.stop();
   for (size_t i = 1; i < checks.size(); ++i) {
-    EXPECT_GE(checks[i].first - checks[i - 1].second, 90);  // coarse timers may fire up to 5% early
-    EXPECT_GE(checks[i].first - checks[i - 1].first, 240);
+    // A coarse timer fires up to 5 percent early; the gap must be the whole interval.
+    EXPECT_GE(checks[i].first - checks[i - 1].second, 100'000'000) << "check " << i;
+    EXPECT_GE(checks[i].first - checks[i - 1].first, 250'000'000) << "check " << i;
   }
 }
 

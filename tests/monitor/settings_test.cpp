@@ -1,13 +1,16 @@
 #include "Settings.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
+#include <functional>
 
 #include "Config.h"
 #include "support.h"
@@ -152,7 +155,7 @@ TEST(SettingsRead, LongValuesCutAt255CodePoints) {
 TEST(SettingsWrite, FromScratchInKeyOrderValuesUnclamped) {
   support::TempHome home;
   support::EnvVar xdg("XDG_CONFIG_HOME", (home.path() + "/fresh/conf").toUtf8());
-  ASSERT_TRUE(WriteSettings("192.0.2.10", "Main file server", 4, 60));
+  ASSERT_TRUE(WriteSettings("192.0.2.10", "Main file server", 4, 60).ok());
   EXPECT_EQ(support::readFile(IniPath()),
             QByteArray("[Tocsin]\nServer Address=192.0.2.10\nServer Name=Main file server\n"
                        "Screen Location=4\nFrequency=60\n"));
@@ -160,7 +163,7 @@ TEST(SettingsWrite, FromScratchInKeyOrderValuesUnclamped) {
   ASSERT_EQ(stat(QFile::encodeName(home.path() + "/fresh/conf").constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-  ASSERT_TRUE(WriteSettings("  ", "", -3, 9000));
+  ASSERT_TRUE(WriteSettings("  ", "", -3, 9000).ok());
   EXPECT_EQ(support::readFile(IniPath()),
             QByteArray("[Tocsin]\nServer Address=  \nServer Name=\nScreen Location=-3\nFrequency=9000\n"));
   const DialogSettings d = ReadDialogSettings();
@@ -172,7 +175,7 @@ TEST(SettingsWrite, FromScratchInKeyOrderValuesUnclamped) {
 TEST(SettingsWrite, KeepsTheRestOfAnExistingFile) {
   support::TempHome home;
   writeIni("; mine\r\n[Other]\r\nA=1\r\n[Tocsin]\r\nFrequency=30\r\nExtra=keep\r\n");
-  ASSERT_TRUE(WriteSettings("192.0.2.10", "Name", 2, 45));
+  ASSERT_TRUE(WriteSettings("192.0.2.10", "Name", 2, 45).ok());
   EXPECT_EQ(support::readFile(IniPath()),
             QByteArray("; mine\r\n[Other]\r\nA=1\r\n[Tocsin]\r\nFrequency=45\r\nExtra=keep\r\n"
                        "Server Address=192.0.2.10\r\nServer Name=Name\r\n"
@@ -186,7 +189,7 @@ TEST(SettingsWrite, LongPathIsNotCut) {
   support::EnvVar xdg("XDG_CONFIG_HOME", dir.toUtf8());
   ASSERT_GT(IniPath().size(), 300);
   EXPECT_EQ(IniPath(), dir + "/tocsin.ini");
-  ASSERT_TRUE(WriteSettings("192.0.2.10", "Far", 1, 20));
+  ASSERT_TRUE(WriteSettings("192.0.2.10", "Far", 1, 20).ok());
   EXPECT_TRUE(QFile::exists(dir + "/tocsin.ini"));
   TMonitorSettings s;
   EXPECT_EQ(ReadStartupSettings(s), "Far");
@@ -201,12 +204,15 @@ TEST(SettingsWrite, RefusedWhenTheDirectoryCannotBeMade) {
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   support::EnvVar xdg("XDG_CONFIG_HOME", (home.path() + "/blocker/conf").toUtf8());
-  EXPECT_FALSE(WriteSettings("192.0.2.10", "Name", 4, 60));
+  const profile::WriteResult r = WriteSettings("192.0.2.10", "Name", 4, 60);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.message, "Not a directory");
 
   support::BoxRecorder boxes;
-  ShowUnableToWrite(nullptr);
+  ShowUnableToWrite(nullptr, r.message);
   ASSERT_EQ(boxes.shown().size(), 1u);
-  EXPECT_EQ(boxes.shown()[0].text, "Unable to write to " + home.path() + "/blocker/conf/tocsin.ini.");
+  EXPECT_EQ(boxes.shown()[0].text,
+            "Unable to write to " + home.path() + "/blocker/conf/tocsin.ini.\nNot a directory");
   EXPECT_EQ(boxes.shown()[0].caption, "Tocsin");
   EXPECT_EQ(boxes.shown()[0].icon, msgbox::Icon::Critical);
 }
@@ -216,45 +222,112 @@ TEST(SettingsWrite, RefusedOnAReadOnlyFile) {
   const QByteArray old = "[Tocsin]\nServer Address=10.0.0.1\n";
   writeIni(old);
   ASSERT_EQ(chmod(QFile::encodeName(IniPath()).constData(), 0444), 0);
-  EXPECT_FALSE(WriteSettings("192.0.2.10", "Name", 4, 60));
+  const profile::WriteResult r = WriteSettings("192.0.2.10", "Name", 4, 60);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.message, "Permission denied");
   EXPECT_EQ(support::readFile(IniPath()), old);
 }
 
-TEST(SettingsWrite, FirstRefusedWriteStopsAndEarlierKeysStay) {
-  TOCSIN_REQUIRE(geteuid() == 0, "root, to mount a small tmpfs");
+// Save writes all four keys or none: a value that cannot be stored on its line stops it before any write.
+TEST(SettingsWrite, AControlCharacterInAnyValueWritesNoKey) {
   support::TempHome home;
-  const QString fs = home.path() + "/fs";
-  ASSERT_TRUE(QDir().mkpath(fs));
-  ASSERT_EQ(mount("tmpfs", QFile::encodeName(fs).constData(), "tmpfs", 0, "size=64k,mode=0700"), 0);
-  struct Unmount {
-    QByteArray at;
-    ~Unmount() { umount2(at.constData(), MNT_DETACH); }
-  } unmount{QFile::encodeName(fs)};
-  support::EnvVar xdg("XDG_CONFIG_HOME", fs.toUtf8());
-
-  // Nearly a page already; then exactly one free page. The address still fits that page, the name does not.
-  const QByteArray old = "[Other]\nPad=" + QByteArray(3950, 'p') + "\n[Tocsin]\nServer Address=1\n";
-  writeIni(old);
-  const QByteArray page(4096, 'f');
-  QStringList fillers;
-  for (int i = 0; i < 100; ++i) {
-    QFile f(fs + QString("/filler%1").arg(i));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    const bool ok = f.write(page) == page.size() && f.flush();
-    f.close();
-    if (!ok) {
-      f.remove();
-      break;
-    }
-    fillers << f.fileName();
+  const QByteArray old =
+      "[Tocsin]\nServer Address=10.0.0.1\nServer Name=Old\nScreen Location=4\nFrequency=60\n";
+  struct Case {
+    const char* what;
+    QString address, name;
+  };
+  const Case cases[] = {
+      {"line break after the name", "10.0.0.2", "Mail server\n"},
+      {"carriage return in the name", "10.0.0.2", "Mail\rserver"},
+      {"NUL in the name", "10.0.0.2", QString("Mail") + QChar(0) + "server"},
+      {"tab in the name", "10.0.0.2", "Mail\tserver"},
+      {"escape in the address", "10.0.0.2\x1b", "Mail server"},
+      {"C1 control (NEL) in the name", "10.0.0.2", QStringLiteral("Mail\u0085server")},
+      {"line break in the address", "10.0.0.2\n[Injected]", "Mail server"},
+  };
+  for (const Case& c : cases) {
+    writeIni(old);
+    const profile::WriteResult r = WriteSettings(c.address, c.name, 2, 30);
+    EXPECT_FALSE(r.ok()) << c.what;
+    EXPECT_FALSE(r.message.isEmpty()) << c.what;
+    EXPECT_EQ(support::readFile(IniPath()), old) << c.what;
   }
-  ASSERT_FALSE(fillers.isEmpty());
-  QFile::remove(fillers.last());
+}
 
-  EXPECT_FALSE(WriteSettings("192.0.2.10", QString(255, 'n'), 2, 30));
-  QByteArray want = old;
-  want.replace("Server Address=1", "Server Address=192.0.2.10");
-  EXPECT_EQ(support::readFile(IniPath()), want);
+// A child saves over and over, alternating two sets of settings, and is killed at many points: the file
+// always holds one whole set.
+TEST(SettingsWrite, AKilledSaveLeavesAllOldOrAllNewValues) {
+  support::TempHome home;
+  struct Set {
+    const char* address;
+    const char* name;
+    qint16 corner;
+    qint32 interval;
+  };
+  const Set sets[2] = {{"10.0.0.1", "Old name", 1, 10},
+                       {"192.0.2.200", "A new and much longer name", 4, 3600}};
+  const auto bytesOf = [](const Set& s) {
+    return QByteArray("[Tocsin]\nServer Address=") + s.address + "\nServer Name=" + s.name +
+           "\nScreen Location=" + QByteArray::number(s.corner) +
+           "\nFrequency=" + QByteArray::number(s.interval) + "\n";
+  };
+  ASSERT_TRUE(WriteSettings(sets[0].address, sets[0].name, sets[0].corner, sets[0].interval).ok());
+  ASSERT_EQ(support::readFile(IniPath()), bytesOf(sets[0]));
+  int mixed = 0;
+  for (int round = 0; round < 200; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (unsigned i = 1;; ++i) {
+        const Set& s = sets[i % 2];
+        WriteSettings(s.address, s.name, s.corner, s.interval);
+      }
+    }
+    usleep(useconds_t(200 + (round * 397) % 6000));  // spread over the phases of a save
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const QByteArray now = support::readFile(IniPath());
+    if (now != bytesOf(sets[0]) && now != bytesOf(sets[1])) {
+      ++mixed;
+      ADD_FAILURE() << "round " << round << ": " << now.toStdString();
+      if (mixed > 3) break;
+    }
+  }
+}
+
+// A named pipe would block the reader before any window appeared; a directory cannot be replaced.
+TEST(SettingsPath, APipeOrADirectoryReadsAsNoFileAndSaveIsRefusedWithItsCause) {
+  support::TempHome home;
+  const QByteArray path = QFile::encodeName(IniPath());
+  struct Case {
+    const char* what;
+    std::function<bool()> make;
+    bool (*still)(mode_t);
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"named pipe", [&] { return mkfifo(path.constData(), 0600) == 0; },
+       [](mode_t m) { return S_ISFIFO(m); }, "Not a regular file"},
+      {"directory", [&] { return mkdir(path.constData(), 0700) == 0; }, [](mode_t m) { return S_ISDIR(m); },
+       "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.make()) << c.what << ": " << strerror(errno);
+    TMonitorSettings s;
+    EXPECT_EQ(ReadStartupSettings(s), "Server Name") << c.what;
+    EXPECT_TRUE(s.NoAddress) << c.what;
+    EXPECT_EQ(s.Frequency, 60) << c.what;
+    EXPECT_EQ(ReadDialogSettings().address, BlankAddress) << c.what;
+    const profile::WriteResult r = WriteSettings("192.0.2.10", "Name", 4, 60);
+    EXPECT_FALSE(r.ok()) << c.what;
+    EXPECT_EQ(r.message, c.cause) << c.what;
+    struct stat st;
+    ASSERT_EQ(lstat(path.constData(), &st), 0);
+    EXPECT_TRUE(c.still(st.st_mode)) << c.what;
+    ASSERT_EQ(remove(path.constData()), 0);
+  }
 }
 
 TEST(SettingsBlankAddress, EmptyOrOneSpaceBecomesBlank) {

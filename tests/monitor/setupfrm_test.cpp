@@ -1,3 +1,9 @@
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QScrollBar>
@@ -137,7 +143,7 @@ TEST_F(Setup, RefusedWriteShowsTheBoxKeepsTheDialogOpenAndTheWorkingSettings) {
     setup->TLButton->click();
     setup->SaveButton->click();
     ASSERT_EQ(boxes.shown().size(), size_t(1));
-    EXPECT_EQ(boxes.shown()[0].text, "Unable to write to " + IniPath() + ".");
+    EXPECT_EQ(boxes.shown()[0].text, "Unable to write to " + IniPath() + ".\nIs a directory");
     EXPECT_EQ(boxes.shown()[0].caption, "Tocsin");
     EXPECT_EQ(boxes.shown()[0].icon, msgbox::Icon::Critical);
     EXPECT_TRUE(setup->isVisible());
@@ -169,16 +175,19 @@ TEST_F(Setup, ButtonsAreNoDefaultSoEnterDoesNothingAndTheClosesGiveTheirResults)
 TEST_F(Setup, LayoutTabOrderAndHints) {
   EXPECT_EQ(setup->windowTitle(), "Tocsin Setup");
   EXPECT_EQ(setup->size(), QSize(336, 186));
-  const char* order[] = {"TLButton",   "TRButton",   "BLButton",     "BRButton",
-                         "ServerEdit", "IPAddrEdit", "HowOftenSpin", "AboutButton",
-                         "SaveButton", "ExitButton", "HelpButton"};
-  QWidget* w = setup->TLButton;
-  for (const char* name : order) {
-    ASSERT_EQ(w->objectName(), name);
-    do w = w->nextInFocusChain();
-    while (!(w->focusPolicy() & Qt::TabFocus) || w->objectName().startsWith("qt_"));
-  }
-  EXPECT_EQ(w, setup->TLButton);
+  openWith([&] {
+    // The corner group is one tab stop, its checked button (the file's corner 2).
+    const char* order[] = {"TRButton",    "ServerEdit", "IPAddrEdit", "HowOftenSpin",
+                           "AboutButton", "SaveButton", "ExitButton", "HelpButton"};
+    QWidget* w = setup->TRButton;
+    for (const char* name : order) {
+      ASSERT_EQ(w->objectName(), name);
+      do w = w->nextInFocusChain();
+      while (!(w->focusPolicy() & Qt::TabFocus) || w->objectName().startsWith("qt_"));
+    }
+    EXPECT_EQ(w, setup->TRButton);
+    setup->ExitButton->click();
+  });
   const struct {
     QWidget* w;
     const char* hint;
@@ -204,16 +213,250 @@ TEST_F(Setup, LayoutTabOrderAndHints) {
   for (const auto& p : places) EXPECT_EQ(p.w->geometry(), p.at) << p.w->objectName().toStdString();
 }
 
-TEST_F(Setup, AddressFieldTakesAtMostFifteenTypedCharactersButKeepsALongerStoredOne) {
-  writeIni("[Tocsin]\nServer Address=192.168.100.100x\n");
+// Typing or pasting never makes the address longer than 15 characters, or than the stored text if that
+// was longer.
+TEST_F(Setup, AddressFieldTakesAtMostFifteenTypedCharactersOrTheLengthOfALongerStoredOne) {
+  struct Case {
+    const char* what;
+    const char* stored;
+    std::function<void(QLineEdit*)> edit;
+    const char* want;
+  };
+  const auto typed = [](const char* keys, bool clear) {
+    return [=](QLineEdit* e) {
+      if (clear) e->clear();
+      e->end(false);
+      QTest::keyClicks(e, keys);
+    };
+  };
+  const Case cases[] = {
+      {"typed into an empty field", "192.0.2.10", typed("1234567890123456789", true), "123456789012345"},
+      {"typed after a long stored address", "192.168.100.100.55", typed("12345", false),
+       "192.168.100.100.55"},
+      {"pasted after a long stored address", "192.168.100.100.55",
+       [](QLineEdit* e) {
+         QGuiApplication::clipboard()->setText("9999");
+         e->end(false);
+         QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+       },
+       "192.168.100.100.55"},
+      {"retyped up to the stored length", "192.168.100.100.55",
+       [](QLineEdit* e) {
+         e->end(false);
+         QTest::keyClick(e, Qt::Key_Backspace);
+         QTest::keyClick(e, Qt::Key_Backspace);
+         QTest::keyClicks(e, "6789");
+       },
+       "192.168.100.100.67"},
+      {"pasted into a short one", "10.0.0.1",
+       [](QLineEdit* e) {
+         QGuiApplication::clipboard()->setText("123456789");
+         e->end(false);
+         QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+       },
+       "10.0.0.11234567"},
+  };
+  for (const Case& c : cases) {
+    writeIni(QByteArray("[Tocsin]\nServer Address=") + c.stored + "\n");
+    openWith([&] {
+      EXPECT_EQ(setup->IPAddrEdit->text(), c.stored) << c.what;
+      setup->IPAddrEdit->setFocus();
+      c.edit(setup->IPAddrEdit);
+      EXPECT_EQ(setup->IPAddrEdit->text(), c.want) << c.what;
+      setup->ExitButton->click();
+    });
+  }
+}
+
+// The name field never holds a control character and takes 255 characters (code points), never half of
+// one, from the keyboard, the clipboard and the file alike; Save writes what it shows.
+TEST_F(Setup, NameFieldTextsAndWhatSaveWrites) {
+  const QString emoji = QString::fromUcs4(U"\U0001F600");
+  const QString emoji200 = emoji.repeated(200);
+  const auto paste = [](const QString& clip, bool clear) {
+    return [=](QLineEdit* e) {
+      if (clear) e->clear();
+      QGuiApplication::clipboard()->setText(clip);
+      QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    };
+  };
+  struct Case {
+    const char* what;
+    QByteArray storedName;
+    std::function<void(QLineEdit*)> edit;
+    QString want;
+  };
+  const Case cases[] = {
+      {"pasted line break", "Old", paste("Mail server\n", true), "Mail server "},
+      {"pasted CR LF inside", "Old", paste("Mail\r\nserver", true), "Mail  server"},
+      {"pasted tab", "Old", paste("Mail\tserver", true), "Mail server"},
+      {"pasted NUL and escape", "Old", paste(QString("Mail") + QChar(0) + "ser\x1bver", true), "Mailserver"},
+      {"NUL read from the file", QByteArray("Mail\0server", 11), nullptr, "Mail server"},
+      {"tab read from the file", "Mail\tserver", nullptr, "Mail server"},
+      {"200 emoji loaded and saved unchanged", emoji200.toUtf8(), nullptr, emoji200},
+      {"typed to the limit", emoji200.toUtf8(),
+       [](QLineEdit* e) {
+         e->end(false);
+         QTest::keyClicks(e, QString(60, 'x'));
+       },
+       emoji200 + QString(55, 'x')},
+      {"pasted past the limit", emoji200.toUtf8(),
+       [&](QLineEdit* e) {
+         e->end(false);
+         paste(emoji.repeated(60), false)(e);
+       },
+       emoji.repeated(255)},
+      {"pasted at the start past the limit", QByteArray(250, 'a'),
+       [&](QLineEdit* e) {
+         e->home(false);
+         paste("0123456789", false)(e);
+       },
+       "01234" + QString(250, 'a')},
+  };
+  for (const Case& c : cases) {
+    writeIni("[Tocsin]\nServer Address=10.0.0.1\nServer Name=" + c.storedName + "\n");
+    openWith([&] {
+      setup->ServerEdit->setFocus();
+      if (c.edit) c.edit(setup->ServerEdit);
+      EXPECT_EQ(setup->ServerEdit->text(), c.want) << c.what;
+      setup->SaveButton->click();
+      EXPECT_TRUE(boxes.shown().empty()) << c.what;
+      EXPECT_EQ(MonitorSettings.ServerNameText, c.want) << c.what;
+      setup->ExitButton->click();
+    });
+    EXPECT_EQ(readIni(), "[Tocsin]\nServer Address=10.0.0.1\nServer Name=" + c.want.toUtf8() +
+                             "\nScreen Location=4\nFrequency=10\n")
+        << c.what;
+    EXPECT_EQ(ping->ServerName->Caption(), c.want) << c.what;
+  }
+}
+
+// A field that holds a control character anyway (here: without its filter) is refused before any write.
+TEST_F(Setup, SaveThatRefusesAValueWritesNoKey) {
+  const QByteArray old = readIni();
   openWith([&] {
-    EXPECT_EQ(setup->IPAddrEdit->text(), "192.168.100.100x");
-    setup->IPAddrEdit->clear();
-    setup->IPAddrEdit->setFocus();
-    QTest::keyClicks(setup->IPAddrEdit, "1234567890123456789");
-    EXPECT_EQ(setup->IPAddrEdit->text(), "123456789012345");
+    const TMonitorSettings before = MonitorSettings;
+    setup->ServerEdit->setValidator(nullptr);
+    setup->ServerEdit->setText("Mail server\n");
+    setup->IPAddrEdit->setText("10.0.0.1");
+    setup->SaveButton->click();
+    ASSERT_EQ(boxes.shown().size(), size_t(1));
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith("Unable to write to " + IniPath() + ".\n"));
+    EXPECT_EQ(MonitorSettings.ServerAddress, before.ServerAddress);
+    EXPECT_EQ(MonitorSettings.ServerNameText, before.ServerNameText);
     setup->ExitButton->click();
   });
+  EXPECT_EQ(readIni(), old);
+}
+
+// A full disk: the box gives the system's cause; the file and the working settings stay as they were.
+TEST_F(Setup, SaveOnAFullDiskShowsTheCauseAndChangesNothing) {
+  TOCSIN_REQUIRE(geteuid() == 0, "root, to mount a small tmpfs");
+  const QString fs = home.path() + "/fs";
+  ASSERT_TRUE(QDir().mkpath(fs));
+  ASSERT_EQ(mount("tmpfs", QFile::encodeName(fs).constData(), "tmpfs", 0, "size=64k,mode=0700"), 0)
+      << strerror(errno);
+  struct Unmount {
+    QByteArray at;
+    ~Unmount() { umount2(at.constData(), MNT_DETACH); }
+  } unmount{QFile::encodeName(fs)};
+  support::EnvVar xdg("XDG_CONFIG_HOME", fs.toUtf8());
+  const QByteArray old =
+      "[Tocsin]\nServer Address=192.0.2.10\nServer Name=Main\nScreen Location=2\nFrequency=66\n";
+  writeIni(old);
+  const QByteArray page(4096, 'f');
+  for (int i = 0;; ++i) {
+    ASSERT_LT(i, 100) << "the file system does not fill";
+    QFile f(fs + QString("/filler%1").arg(i));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const bool ok = f.write(page) == page.size() && f.flush();
+    f.close();
+    if (!ok) break;
+  }
+  openWith([&] {
+    const TMonitorSettings before = MonitorSettings;
+    setup->IPAddrEdit->setText("10.0.0.1");
+    setup->ServerEdit->setText("Other");
+    setup->SaveButton->click();
+    ASSERT_EQ(boxes.shown().size(), size_t(1));
+    EXPECT_EQ(boxes.shown()[0].text, "Unable to write to " + IniPath() + ".\nNo space left on device");
+    EXPECT_EQ(MonitorSettings.ServerAddress, before.ServerAddress);
+    EXPECT_EQ(MonitorSettings.ServerNameText, before.ServerNameText);
+    EXPECT_EQ(MonitorSettings.ScreenLocation, before.ScreenLocation);
+    EXPECT_EQ(MonitorSettings.Frequency, before.Frequency);
+    setup->ExitButton->click();
+  });
+  EXPECT_EQ(readIni(), old);
+}
+
+// As on the platform the dialog comes from: Enter presses the focused button; the corner group is entered
+// on its checked button, and the arrow keys move the check with the focus, round the group.
+TEST_F(Setup, EnterPressesTheFocusedButtonAndArrowsMoveTheCornerCheck) {
+  openWith([&] {
+    setup->ServerEdit->setText("Saved by Enter");
+    setup->SaveButton->setFocus();
+    QTest::keyClick(setup->windowHandle(), Qt::Key_Return);
+    EXPECT_TRUE(readIni().contains("Server Name=Saved by Enter\n")) << readIni().constData();
+
+    setup->ServerEdit->setFocus();
+    QTest::keyClick(setup->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), setup->TRButton);  // the checked corner
+    const struct {
+      Qt::Key key;
+      QRadioButton* to;
+      qint16 location;
+    } steps[] = {{Qt::Key_Right, setup->BLButton, 3},
+                 {Qt::Key_Down, setup->BRButton, 4},
+                 {Qt::Key_Right, setup->TLButton, 1},
+                 {Qt::Key_Left, setup->BRButton, 4},
+                 {Qt::Key_Up, setup->BLButton, 3}};
+    for (const auto& st : steps) {
+      QTest::keyClick(setup->windowHandle(), st.key);
+      EXPECT_EQ(QApplication::focusWidget(), st.to) << st.to->objectName().toStdString();
+      EXPECT_TRUE(st.to->isChecked()) << st.to->objectName().toStdString();
+      EXPECT_EQ(setup->DialogLocation, st.location);
+    }
+    setup->HelpButton->setFocus();
+    QTest::keyClick(setup->windowHandle(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), setup->BLButton);  // round to the checked corner again
+
+    setup->ExitButton->setFocus();
+    QTest::keyClick(setup->windowHandle(), Qt::Key_Enter, Qt::KeypadModifier);
+  });
+  EXPECT_FALSE(setup->isVisible());
+  EXPECT_EQ(setup->result(), 1);
+}
+
+// A named pipe or a directory at the settings path: the program starts and the dialog opens (nothing
+// read), and Save gives the box with the cause.
+TEST_F(Forms, APipeOrADirectoryAtTheSettingsPathStartsAndSaveShowsTheBox) {
+  const QByteArray path = QFile::encodeName(IniPath());
+  const struct {
+    const char* what;
+    bool pipe;
+    const char* cause;
+  } cases[] = {{"named pipe", true, "Not a regular file"}, {"directory", false, "Is a directory"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.pipe ? mkfifo(path.constData(), 0600) : mkdir(path.constData(), 0700), 0) << c.what;
+    create();
+    const size_t seen = boxes.shown().size();
+    DialogScript dialog(setup.get(), ping.get());
+    dialog.then([&] {
+      EXPECT_EQ(setup->IPAddrEdit->text(), BlankAddress) << c.what;
+      setup->IPAddrEdit->setText("10.0.0.1");
+      setup->SaveButton->click();
+      EXPECT_TRUE(setup->isVisible());
+      ASSERT_EQ(boxes.shown().size(), seen + 1) << c.what;
+      EXPECT_EQ(boxes.shown()[seen].text, "Unable to write to " + IniPath() + ".\n" + c.cause) << c.what;
+      setup->ExitButton->click();
+      ping->hide();  // still no address: no further openings
+    });
+    start();
+    TOCSIN_WAIT_UNTIL(dialog.opened() == 1);
+    TOCSIN_WAIT_UNTIL(!setup->isVisible());
+    TearDown();
+    ASSERT_EQ(remove(path.constData()), 0);
+  }
 }
 
 // The help window: opened from the dialog, found beside the program, usable while the dialog is open.

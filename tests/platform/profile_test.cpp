@@ -1,6 +1,7 @@
 #include "profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -91,15 +92,55 @@ TEST(ProfileRead, EachValueDecodedOnItsOwn) {
   EXPECT_EQ(ReadProfileString(file, "tocsin", QStringLiteral("CAF\u00C9"), ""), QStringLiteral("\u20AC 5"));
 }
 
+// Only the file's first bytes can be a byte order mark; a name or value that begins with U+FEFF keeps it.
+TEST(ProfileRead, ByteOrderMarkOnlyAtTheStartOfTheFile) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("bom.ini");
+  ASSERT_TRUE(support::writeFile(file, "\xEF\xBB\xBF[S]\nV=\xEF\xBB\xBFServer\n\xEF\xBB\xBFK=1\n"));
+  EXPECT_EQ(ReadProfileString(file, "S", "V", "<default>"), QStringLiteral("\uFEFFServer"));
+  EXPECT_EQ(ReadProfileString(file, "S", QStringLiteral("\uFEFFK"), "<default>"), "1");
+  EXPECT_EQ(ReadProfileString(file, "S", "K", "<default>"), "<default>");
+  // A key that begins with U+FEFF is replaced where it stands, not added again at each write.
+  ASSERT_TRUE(WriteProfileString(file, "S", QStringLiteral("\uFEFFK"), "2"));
+  ASSERT_TRUE(WriteProfileString(file, "S", QStringLiteral("\uFEFFK"), "3"));
+  EXPECT_EQ(support::readFile(file), QByteArray("\xEF\xBB\xBF[S]\nV=\xEF\xBB\xBFServer\n\xEF\xBB\xBFK=3\n"));
+}
+
+// The one-pass reader of several keys keeps every reading rule: it finds what the one-key reader finds.
+TEST(ProfileRead, SeveralKeysInOnePassFindWhatEachKeyFinds) {
+  QTemporaryDir dir;
+  const QString lf = dir.filePath("lf.ini"), crlf = dir.filePath("crlf.ini");
+  ASSERT_TRUE(support::writeFile(lf, kReadFixture));
+  ASSERT_TRUE(support::writeFile(crlf, QByteArray(kReadFixture).replace("\n", "\r\n")));
+  for (const QString& file : {lf, crlf}) {
+    for (const char* section : {"Tocsin", "tocsin", " Tocsin ", "other", "Spaced Section", "Missing"}) {
+      QStringList keys;
+      for (const auto& c : kReadCases) keys << c.key;
+      const auto all = ReadProfileValues(file, section, keys);
+      ASSERT_EQ(all.size(), size_t(keys.size()));
+      for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QString one = ReadProfileString(file, section, keys[i], "<default>");
+        EXPECT_EQ(all[size_t(i)] ? QString::fromUtf8(*all[size_t(i)]) : QString("<default>"), one)
+            << file.toStdString() << " [" << section << "] " << keys[i].toStdString();
+      }
+    }
+  }
+  EXPECT_EQ(ReadProfileValues(dir.filePath("none.ini"), "Tocsin", {"A", "B"}),
+            (std::vector<std::optional<QByteArray>>(2)));
+}
+
 TEST(ProfileRead, MissingOrUnreadableNeverCreates) {
   QTemporaryDir dir;
   const QString file = dir.filePath("sub/none.ini");
   EXPECT_EQ(ReadProfileString(file, "Tocsin", "Key", "d"), "d");
   EXPECT_EQ(ReadProfileInt(file, "Tocsin", "Key", 42), 42);
   EXPECT_TRUE(entries(dir.path()).isEmpty());
-  // A directory where the file should be reads as missing.
+  // A directory where the file should be reads as missing, and so does a named pipe, without blocking.
   ASSERT_TRUE(QDir().mkpath(dir.filePath("isdir.ini")));
   EXPECT_EQ(ReadProfileString(dir.filePath("isdir.ini"), "Tocsin", "Key", "d"), "d");
+  ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("pipe.ini")).constData(), 0600), 0);
+  EXPECT_EQ(ReadProfileString(dir.filePath("pipe.ini"), "Tocsin", "Key", "d"), "d");
+  EXPECT_EQ(ReadProfileInt(dir.filePath("pipe.ini"), "Tocsin", "Key", 42), 42);
 }
 
 TEST(ProfileInt, ParsesHexDecimalAndRejectsTheRest) {
@@ -224,6 +265,51 @@ TEST(ProfileWrite, RefusedWritesLeaveTheOldFile) {
   EXPECT_FALSE(WriteProfileString(rw, "S", ";K", "v"));
   EXPECT_EQ(support::readFile(rw), old);
   EXPECT_EQ(entries(dir.path()), QStringList{"rw.ini"});
+}
+
+// Several keys in one replacement: each applied as WriteProfileString would, every other byte kept.
+TEST(ProfileWrite, SeveralKeysInOneReplacement) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("many.ini");
+  support::writeFile(file, "; mine\r\n[Tocsin]\r\nFrequency=30\r\nExtra=keep\r\n[Other]\r\nA=1\r\n");
+  const profile::WriteResult r = WriteProfileStrings(
+      file, "Tocsin", {{"Server Address", "192.0.2.10"}, {"Frequency", "45"}, {"New", ""}});
+  ASSERT_TRUE(r.ok()) << r.message.toStdString();
+  EXPECT_EQ(support::readFile(file), QByteArray("; mine\r\n[Tocsin]\r\nFrequency=45\r\nExtra=keep\r\n"
+                                                "Server Address=192.0.2.10\r\nNew=\r\n[Other]\r\nA=1\r\n"));
+  EXPECT_EQ(entries(dir.path()), QStringList{"many.ini"});
+}
+
+TEST(ProfileWrite, SeveralKeysRefusedBeforeAnyIsWritten) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("w.ini");
+  const QByteArray old = "[S]\nA=1\nB=2\n";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<QString, QString>> entries;
+    QString message;
+  };
+  const Case cases[] = {
+      {"line break in the second value", {{"A", "ok"}, {"B", "x\ny"}}, "The text holds a control character"},
+      {"tab", {{"A", "ok"}, {"B", "x\ty"}}, "The text holds a control character"},
+      {"NUL", {{"A", "ok"}, {"B", QString("x") + QChar(0)}}, "The text holds a control character"},
+      {"a key that cannot be stored",
+       {{"A", "ok"}, {"B=", "v"}},
+       "The name cannot be stored in a profile file"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(support::writeFile(file, old));
+    const profile::WriteResult r = WriteProfileStrings(file, "S", c.entries);
+    EXPECT_FALSE(r.ok()) << c.what;
+    EXPECT_EQ(r.message, c.message) << c.what;
+    EXPECT_EQ(support::readFile(file), old) << c.what;
+  }
+  // Not a regular file: the cause, and the pipe or directory stays.
+  ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("pipe.ini")).constData(), 0600), 0);
+  EXPECT_EQ(WriteProfileStrings(dir.filePath("pipe.ini"), "S", {{"A", "1"}}).message, "Not a regular file");
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("dir.ini")));
+  EXPECT_EQ(WriteProfileStrings(dir.filePath("dir.ini"), "S", {{"A", "1"}}).message, "Is a directory");
+  EXPECT_TRUE(QFileInfo(dir.filePath("pipe.ini")).exists() && !QFileInfo(dir.filePath("pipe.ini")).isFile());
 }
 
 }  // namespace

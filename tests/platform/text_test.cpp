@@ -43,4 +43,7 @@ TEST(TextDecode, Utf8OrWindows1252) {
             QStringLiteral("\u00BDNO ADDRESS\u00BD"));
   EXPECT_EQ(text::decodeUtf8OrCp1252("\x80\x96\x93"), QStringLiteral("\u20AC\u2013\u201C"));
   EXPECT_EQ(text::decodeUtf8OrCp1252("plain"), QStringLiteral("plain"));
+  // A leading U+FEFF is a character of the text, not a byte order mark to drop.
+  EXPECT_EQ(text::decodeUtf8OrCp1252("\xEF\xBB\xBFServer"), QStringLiteral("\uFEFFServer"));
+  EXPECT_EQ(text::decodeUtf8OrCp1252("\xEF\xBB\xBF"), QStringLiteral("\uFEFF"));
 }
