@@ -1,5 +1,6 @@
-// The probe's time to a verdict against a refused loopback port, against a plain non-blocking connect and
-// poll that makes the same lookups, and against the bare connect and poll.
+// The probe's time to a verdict against a refused loopback port, against the bare non-blocking connect and
+// poll (the goal: within 1.3 times it), and against the same connect and poll with the lookups of the echo
+// service and the TCP protocol at each attempt.
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_probe: %d attempts were not refused\n", failures);
     return 1;
   }
+  bench::report(v[0], v[2]);
   bench::report(v[0], v[1]);
-  bench::report(v[2], v[1]);
   return 0;
 }

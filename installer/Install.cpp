@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPixmap>
 #include <span>
 
 #include "DirChooser.h"
@@ -41,8 +40,13 @@ void noteMissing(QStringList& dirs, const QString& dir) {
 
 }  // namespace
 
+static void initIconResources() {
+  Q_INIT_RESOURCE(installer_icons);
+}
+
 QStringList IconFiles() {
-  InitSetupResources();
+  static const bool loaded = (initIconResources(), true);
+  (void)loaded;
   QStringList files;
   const QDir root(QStringLiteral(":/icons"));
   for (const QString& size : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
@@ -102,12 +106,7 @@ TInstallForm::TInstallForm(QWidget* parent) : TSetupPage(parent, Escape::Cancels
   Gauge1->setPalette(gp);
   Gauge1->setForeColor(QColor(0, 0, 128));
 
-  // The picture holds the normal and the disabled image side by side.
-  const QPixmap pictures(":/installer/DirButton.xpm");
-  QIcon dirIcon;
-  dirIcon.addPixmap(pictures.copy(0, 0, 16, 16), QIcon::Normal);
-  dirIcon.addPixmap(pictures.copy(16, 0, 16, 16), QIcon::Disabled);
-  DirButton->setIcon(dirIcon);
+  DirButton->setIcon(DirButtonIcon());
 
   // The information fields are read-only rather than disabled, so they read in the normal text colour; the
   // target path, which can be longer than its field, shows whole in its hint.

@@ -16,6 +16,7 @@
 #include "fonts.h"
 #include "messagebox.h"
 #include "progman.h"
+#include "session.h"
 
 namespace {
 std::optional<int> SetupCommandLine(int argc, char** argv) {
@@ -30,6 +31,7 @@ std::optional<int> SetupCommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (const auto rc = SetupCommandLine(argc, argv)) return *rc;
+  session::ApplyPlatformChoice();
   TApplication app(argc, argv);
   cmdline::EndStartup();
   app.setWindowIcon(SetupIcon());

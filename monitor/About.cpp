@@ -4,15 +4,14 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
-#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 
 #include "Panel.h"
 #include "Settings.h"
 #include "Smiley.h"
-#include "ui_AboutBox.h"
 #include "fonts.h"
+#include "ui_AboutBox.h"
 #include "window.h"
 
 TAboutBox* AboutBox = nullptr;
@@ -45,7 +44,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   ui.Label5->setFont(NativeFont(QStringLiteral("Small Fonts"), 9));
   ui.NoticeLabel->setFont(NativeFont(QStringLiteral("Small Fonts"), 9));
 
-  ui.ProgramIcon->setPixmap(LoadBitmap(QStringLiteral("TocsinIcon")));
+  ShowPicture(ui.ProgramIcon, *FindPicture(QStringLiteral("TocsinIcon")));
   ui.Version->setText(QStringLiteral("Version " TOCSIN_VERSION));
   ui.Comments->setText(
       QStringLiteral("Watches one network server.  The face smiles while the server's host answers."));

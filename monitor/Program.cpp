@@ -1,13 +1,15 @@
 #include "Program.h"
 
-#include <QIcon>
+#include <QGuiApplication>
 #include <QPalette>
+#include <cstdio>
 #include <memory>
 
 #include "About.h"
 #include "Config.h"
 #include "HelpViewer.h"
 #include "Main.h"
+#include "Pictures.h"
 #include "Uninstall.h"
 #include "Wsock.h"
 #include "application.h"
@@ -37,12 +39,16 @@ static void SetApplicationId() {
 }
 
 int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
+  // A window this small gains nothing from X shared-memory images, while their backing store makes a round
+  // trip to the server at every flush: an extra wakeup at each repaint of the face. The user's own setting
+  // of the variable stands.
+  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   TApplication app(argc, argv);
   cmdline::EndStartup();
   SetApplicationId();
   app.setTitle(QStringLiteral("Tocsin"));
   SetHelpFile(QStringLiteral("Tocsin.hlp"));
-  app.setWindowIcon(QIcon(QStringLiteral(":/pictures/TocsinIcon.xpm")));
+  app.setWindowIcon(ProgramIcon());
   // The classic button face, which the faces' tiles share.
   QPalette pal(QColor(0xC0, 0xC0, 0xC0));
   pal.setColor(QPalette::Light, Qt::white);
@@ -64,8 +70,14 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
     pingForm.FormsCreated();
   });
 
+  if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+    std::fputs(
+        "tocsin: on Wayland the compositor decides where the window stands and whether it stays on top\n",
+        stderr);
+    pingForm.ShowInTray();
+  }
   pingForm.show();
-  // A window that never becomes active never checks.
+  // A window that is never activated checks all the same, a second after this first show.
   pingForm.activateWindow();
   if (started) started();
   const int rc = app.exec();
@@ -78,7 +90,7 @@ int RunUninstall(int& argc, char** argv) {
   cmdline::EndStartup();
   SetApplicationId();
   app.setTitle(QStringLiteral("Tocsin"));
-  app.setWindowIcon(QIcon(QStringLiteral(":/pictures/TocsinIcon.xpm")));
+  app.setWindowIcon(ProgramIcon());
   app.setFont(NativeFont(QStringLiteral("MS Sans Serif"), 13));
   return UninstallProgram(QCoreApplication::applicationFilePath());
 }

@@ -1,26 +1,7 @@
 #include "Smiley.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
-
-// The pictures are compiled into this static library; nothing would pull them into the program otherwise.
-static void initPictures() {
-  Q_INIT_RESOURCE(monitor);
-}
-
-const char* const MoodBitmapNames[6] = {"smHappy", "smSad", "smShades", "smTongue", "smIndifferent", "smOoh"};
-
-QPixmap LoadBitmap(const QString& name) {
-  static const bool initialised = (initPictures(), true);
-  Q_UNUSED(initialised);
-  const QDir pictures(QStringLiteral(":/pictures"));
-  for (const QFileInfo& f : pictures.entryInfoList(QDir::Files)) {
-    if (f.completeBaseName().compare(name, Qt::CaseInsensitive) == 0) return QPixmap(f.filePath());
-  }
-  return {};
-}
 
 TSmiley::TSmiley(QWidget* parent) : QWidget(parent) {
   setFixedSize(26, 26);
@@ -30,17 +11,15 @@ TSmiley::TSmiley(QWidget* parent) : QWidget(parent) {
 
 void TSmiley::setMood(TMood m) {
   FMood = m;
-  // Each check sets two moods: the pictures are decoded once and then shared.
-  // Kept for the program's life (never destroyed: a pixmap must not outlive the application object).
-  static QPixmap* const loaded = new QPixmap[6];
-  if (loaded[m].isNull()) loaded[m] = LoadBitmap(QString::fromLatin1(MoodBitmapNames[m]));
-  FBitmap = loaded[m];
+  FBitmap = LoadBitmap(QString::fromLatin1(MoodBitmapNames[m]));
   update();
 }
 
 void TSmiley::paintEvent(QPaintEvent*) {
+  // The picture drawn for this screen's pixel ratio; at ratio 1 the one that Picture() holds.
   QPainter p(this);
-  p.drawPixmap(0, 0, FBitmap);
+  p.drawPixmap(0, 0,
+               PictureAt(*FindPicture(QString::fromLatin1(MoodBitmapNames[FMood])), devicePixelRatioF()));
 }
 
 void TSmiley::mousePressEvent(QMouseEvent* e) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "Pictures.h"
+
 class TSmiley : public QWidget {
   Q_OBJECT
  public:
@@ -32,9 +34,3 @@ class TSmiley : public QWidget {
   TMood FSavedMood = smHappy;
   QPixmap FBitmap;
 };
-
-// The resource names of the pictures, in TMood order.
-extern const char* const MoodBitmapNames[6];
-
-// The picture resource of that name, found without regard to case; a null pixmap when there is none.
-QPixmap LoadBitmap(const QString& name);

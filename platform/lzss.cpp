@@ -145,20 +145,27 @@ inline int commonLength(const uchar* a, const uchar* b, int limit) {
   return len;
 }
 
-// Match candidates over a flat buffer whose first kWindow bytes are the window's initial spaces: hash chains
-// over 4-byte prefixes, which stay short and selective, and the latest position of each 3-byte prefix for the
-// shortest matches.
+// Match candidates over a sliding buffer of the stream, whose positions are absolute: position x is the
+// stream's byte x, the first kWindow of them the window's initial spaces. The buffer holds positions [base,
+// base + filled); the compressor keeps in it the kWindow positions before the current one and kLookahead
+// after it (or up to the end). Hash chains over 4-byte prefixes, which stay short and selective, and the
+// latest position of each 3-byte prefix for the shortest matches.
 class MatchFinder {
  public:
-  // Smaller tables for short inputs, which have few distinct prefixes.
-  MatchFinder(const uchar* b, qsizetype end)
-      : b_(b),
-        end_(end),
+  // end: the stream's last position + 1. Smaller tables for short inputs, which have few distinct prefixes.
+  explicit MatchFinder(qint64 end)
+      : end_(end),
         hashBits_(end < (1 << 16) ? 12 : 15),
         head4_(size_t(1) << hashBits_, -1),
         head3_(size_t(1) << hashBits_, -1),
         prev_(kWindow, -1) {}
-  void insert(qsizetype i) {
+  // The buffer moved: position base is now at b.
+  void rebase(const uchar* b, qint64 base) {
+    b_ = b;
+    base_ = base;
+  }
+  const uchar* at(qint64 x) const { return b_ + (x - base_); }
+  void insert(qint64 i) {
     if (i + 3 > end_) return;
     head3_[hash3(i)] = i;
     if (i + 4 > end_) return;
@@ -168,23 +175,23 @@ class MatchFinder {
   }
   // The longest match for position i within the window that chain candidates show (0 when shorter than
   // kMinMatch); at is set to its start.
-  int find(qsizetype i, int chain, qsizetype& at) const {
-    const int limit = int(std::min<qsizetype>(kMaxMatch, end_ - i));
+  int find(qint64 i, int chain, qint64& found) const {
+    const int limit = int(std::min<qint64>(kMaxMatch, end_ - i));
     if (limit < kMinMatch) return 0;
-    const uchar* cur = b_ + i;
-    const qsizetype oldest = i - kWindow;
+    const uchar* cur = at(i);
+    const qint64 oldest = i - kWindow;
     int best = 0;
     if (limit >= 4) {
       best = 3;
       // prev_ holds the positions of the last kWindow only: anything older fails the bound.
       for (qint64 cand = head4_[hash4(i)]; cand >= oldest && chain > 0;
            cand = prev_[size_t(cand & (kWindow - 1))], --chain) {
-        const uchar* c = b_ + cand;
+        const uchar* c = at(cand);
         if (c[best] != cur[best] || c[0] != cur[0]) continue;
         const int len = commonLength(c, cur, limit);
         if (len > best) {
           best = len;
-          at = qsizetype(cand);
+          found = cand;
           if (len == limit) return len;
         }
       }
@@ -192,9 +199,9 @@ class MatchFinder {
     }
     const qint64 cand = head3_[hash3(i)];
     if (cand >= oldest && cand >= 0) {
-      const int len = commonLength(b_ + cand, cur, limit);
+      const int len = commonLength(at(cand), cur, limit);
       if (len >= kMinMatch) {
-        at = qsizetype(cand);
+        found = cand;
         return len;
       }
     }
@@ -202,17 +209,19 @@ class MatchFinder {
   }
 
  private:
-  unsigned hash3(qsizetype i) const {
-    const unsigned v = unsigned(b_[i]) << 16 | unsigned(b_[i + 1]) << 8 | unsigned(b_[i + 2]);
+  unsigned hash3(qint64 i) const {
+    const uchar* p = at(i);
+    const unsigned v = unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | unsigned(p[2]);
     return (v * 2654435761u) >> (32 - hashBits_);
   }
-  unsigned hash4(qsizetype i) const {
+  unsigned hash4(qint64 i) const {
     quint32 v;
-    std::memcpy(&v, b_ + i, 4);
+    std::memcpy(&v, at(i), 4);
     return (v * 2654435761u) >> (32 - hashBits_);
   }
-  const uchar* b_;
-  qsizetype end_;
+  const uchar* b_ = nullptr;
+  qint64 base_ = 0;
+  qint64 end_;
   int hashBits_;
   std::vector<qint64> head4_, head3_;
   std::vector<qint64> prev_;  // prev_[i & (kWindow - 1)]: the position before i with the same 4-byte hash
@@ -223,46 +232,79 @@ class MatchFinder {
 // Greedy parsing with one step of lazy evaluation: a match is taken unless the next position starts a longer
 // one. Matches come from hash chains of bounded depth. The input is seen after kWindow spaces, the window's
 // initial contents, so references may reach into them as the expander allows.
-bool compress(QByteArrayView data, bytes::Sink& sink) {
+//
+// One step looks at most 2 * kMaxMatch + 4 bytes past its position (the lazy look one further, the
+// insertions of a match's positions, the search at its end), so a buffer refilled whenever fewer than
+// kLookahead bytes remain never runs short before the stream's end: the output is the same for any read
+// pattern of the source.
+Status compress(bytes::Source& src, quint64 length, bytes::Sink& sink) {
   constexpr int kChain = 32;
   constexpr int kMaxLazy = 4;  // a match this long is taken without looking one position further
-  const qsizetype n = data.size();
-  const qsizetype end = kWindow + n;
-  std::vector<uchar> buf(static_cast<size_t>(end));
+  constexpr qint64 kLookahead = 64;
+  constexpr qint64 kBlock = 1 << 18;
+  const qint64 end = kWindow + qint64(length);
+  std::vector<uchar> buf(size_t(kWindow + kBlock));
   std::fill(buf.begin(), buf.begin() + kWindow, kFill);
-  if (n > 0) std::memcpy(buf.data() + kWindow, data.data(), size_t(n));
-  const uchar* b = buf.data();
-  MatchFinder finder(b, end);
-  for (qsizetype i = 0; i < kWindow; ++i) finder.insert(i);
-  // The window position of buf[x]: buf[kWindow] went to kStart.
-  auto windowPos = [](qsizetype x) { return unsigned(x - kWindow + kStart) & (kWindow - 1); };
+  qint64 base = 0;          // position of buf[0]
+  qint64 filled = kWindow;  // buf[0, filled) holds data
+  MatchFinder finder(end);
+  finder.rebase(buf.data(), base);
+
+  // Slides the buffer so that it starts kWindow before i (never past what the finder may reach), then reads
+  // until it is full or the stream's end is in.
+  auto refill = [&](qint64 i) -> Status {
+    const qint64 keep = std::max<qint64>(base, i - kWindow);
+    if (keep > base) {
+      std::memmove(buf.data(), buf.data() + (keep - base), size_t(base + filled - keep));
+      filled -= keep - base;
+      base = keep;
+      finder.rebase(buf.data(), base);
+    }
+    while (base + filled < end && filled < qint64(buf.size())) {
+      const qint64 want = std::min<qint64>(qint64(buf.size()) - filled, end - (base + filled));
+      const qint64 got = src.read(buf.data() + filled, want);
+      if (got < 0) return Status::ReadError;
+      if (got == 0) return Status::Truncated;
+      filled += got;
+    }
+    return Status::Ok;
+  };
+  auto ahead = [&](qint64 i) { return base + filled - i; };
+
+  if (const Status s = refill(kWindow); s != Status::Ok) return s;
+  for (qint64 i = 0; i < kWindow; ++i) finder.insert(i);
+  auto windowPos = [](qint64 x) { return unsigned(x - kWindow + kStart) & (kWindow - 1); };
 
   ItemWriter writer(sink);
-  qsizetype i = kWindow, at = 0;
+  qint64 i = kWindow, at = 0;
   int len = i < end ? finder.find(i, kChain, at) : 0;
   while (i < end) {
+    if (ahead(i) < kLookahead && base + filled < end) {
+      if (const Status s = refill(i); s != Status::Ok) return s;
+    }
     finder.insert(i);
+    const uchar c = *finder.at(i);
     if (len == 0) {
-      if (!writer.literal(b[i])) return false;
+      if (!writer.literal(c)) return Status::WriteError;
       ++i;
       if (i < end) len = finder.find(i, kChain, at);
       continue;
     }
-    qsizetype nextAt = 0;
+    qint64 nextAt = 0;
     const int next = len < kMaxLazy && i + 1 < end ? finder.find(i + 1, kChain, nextAt) : 0;
     if (next > len) {
-      if (!writer.literal(b[i])) return false;
+      if (!writer.literal(c)) return Status::WriteError;
       ++i;
       len = next;
       at = nextAt;
       continue;
     }
-    if (!writer.reference(windowPos(at), len)) return false;
-    for (qsizetype k = 1; k < len; ++k) finder.insert(i + k);
+    if (!writer.reference(windowPos(at), len)) return Status::WriteError;
+    for (qint64 k = 1; k < len; ++k) finder.insert(i + k);
     i += len;
     len = i < end ? finder.find(i, kChain, at) : 0;
   }
-  return writer.finish();
+  return writer.finish() ? Status::Ok : Status::WriteError;
 }
 
 }  // namespace lzss

@@ -11,7 +11,7 @@ namespace lzss {
 
 enum class Status {
   Ok,
-  Truncated,   // the source ended before length bytes were produced
+  Truncated,   // the source ended before length bytes were produced (expand) or read (compress)
   ReadError,   // the source failed
   WriteError,  // the sink failed
 };
@@ -20,7 +20,9 @@ enum class Status {
 // reaches length is ignored. Memory use is fixed, whatever length says.
 Status expand(bytes::Source& src, bytes::Sink& sink, quint64 length);
 
-// Compresses data to sink: a stream that expand() turns back into data. False when the sink fails.
-bool compress(QByteArrayView data, bytes::Sink& sink);
+// Compresses the next length bytes of src to sink: a stream that expand() turns back into them. Reads src in
+// blocks and never looks back more than the window: memory use is fixed, whatever length says. Truncated when
+// src ends before length bytes; what follows them is not read.
+Status compress(bytes::Source& src, quint64 length, bytes::Sink& sink);
 
 }  // namespace lzss

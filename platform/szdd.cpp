@@ -71,13 +71,12 @@ qint32 expand(bytes::Source& src, bytes::Sink& sink) {
   return sink.finish() ? qint32(length) : WriteFailed;
 }
 
-qint64 compress(QByteArrayView data, bytes::Sink& sink, char lastChar) {
-  if (quint64(data.size()) > kMaxLength) return TooLong;
+qint64 compress(bytes::Source& src, quint64 length, bytes::Sink& sink, char lastChar) {
+  if (length > kMaxLength) return TooLong;
   uchar head[kHeaderSize];
   std::memcpy(head, kSignature, sizeof kSignature);
   head[8] = kModeA;
   head[9] = uchar(lastChar);
-  const quint32 length = quint32(data.size());
   for (int i = 0; i < 4; ++i) head[10 + i] = uchar(length >> (8 * i));
   qint64 written = 0;
   struct Counting : bytes::Sink {
@@ -90,9 +89,23 @@ qint64 compress(QByteArrayView data, bytes::Sink& sink, char lastChar) {
     }
     bool finish() override { return inner.finish(); }
   } counting(sink, written);
-  if (!counting.write(head, kHeaderSize) || !lzss::compress(data, counting) || !counting.finish())
-    return WriteFailed;
-  return written;
+  if (!counting.write(head, kHeaderSize)) return WriteFailed;
+  switch (lzss::compress(src, length, counting)) {
+    case lzss::Status::Ok:
+      break;
+    case lzss::Status::Truncated:
+    case lzss::Status::ReadError:
+      return Corrupt;
+    case lzss::Status::WriteError:
+      return WriteFailed;
+  }
+  return counting.finish() ? written : WriteFailed;
+}
+
+qint64 compress(QByteArrayView data, bytes::Sink& sink, char lastChar) {
+  if (quint64(data.size()) > kMaxLength) return TooLong;
+  bytes::MemorySource src(data);
+  return compress(src, quint64(data.size()), sink, lastChar);
 }
 
 char lastCharOf(const QString& expandedName) {

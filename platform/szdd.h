@@ -30,8 +30,12 @@ constexpr int kHeaderSize = 14;
 // follows the stream is ignored), or a negative Error. Never allocates by the announced length.
 qint32 expand(bytes::Source& src, bytes::Sink& sink);
 
-// Writes the SZDD file for data: header (with lastChar) and stream. Returns the number of bytes written, or
-// TooLong for data above 2,147,483,647 bytes, or WriteFailed.
+// Writes the SZDD file for the next length bytes of src: header (with lastChar) and stream. Returns the
+// number of bytes written, or TooLong for a length above 2,147,483,647 bytes, Corrupt when src fails or ends
+// before length bytes, or WriteFailed. Memory use is fixed, whatever the length.
+qint64 compress(bytes::Source& src, quint64 length, bytes::Sink& sink, char lastChar = 0);
+
+// The same for a block of memory.
 qint64 compress(QByteArrayView data, bytes::Sink& sink, char lastChar = 0);
 
 // The byte the header keeps for an expanded file name: its last character when that is printable ASCII, else

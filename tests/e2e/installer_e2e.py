@@ -16,8 +16,8 @@ import sys
 import tempfile
 import time
 
-from desktop import (Failure, check, click, find_window, geometry, key, out, require, send_close_request,
-                     type_text, visible_windows, wait_active, wait_for, wait_gone, wait_window)
+from desktop import (Failure, check, click, find_window, geometry, key, out, pixels, require, screenshot,
+                     send_close_request, type_text, visible_windows, wait_active, wait_for, wait_gone, wait_window)
 
 PAGE = (534, 335)
 # Button centres in page coordinates.
@@ -234,6 +234,39 @@ def case_close_during_pause(run):
     run.finish(setup)
 
 
+def xpm_rgb(path):
+    """The RGB bytes of one of our XPM pictures (one character a pixel, no transparency)."""
+    import re
+    strings = re.findall(r'"([^"]*)"', open(path).read())
+    w, h, ncolours, _ = map(int, strings[0].split())
+    colours = {line[0]: bytes.fromhex(line.split("c #")[1][:6]) for line in strings[1:1 + ncolours]}
+    return b"".join(colours[ch] for row in strings[1 + ncolours:1 + ncolours + h] for ch in row[:w])
+
+
+def case_scaled(run):
+    """The welcome page at scales 1.5 and 2 (screenshots kept); at 2 its side picture is the one drawn for 2."""
+    for scale in (1.5, 2):
+        run.env["QT_SCALE_FACTOR"] = str(scale)
+        setup = run.start(os.path.join(run.args.media, "setup"))
+        # 335 * 1.5 rounds either way.
+        sizes = {(int(PAGE[0] * scale + 0.5), int(PAGE[1] * scale + 0.5)), (int(PAGE[0] * scale), int(PAGE[1] * scale))}
+        w = wait_for("the welcome page at scale %s" % scale,
+                     lambda: next(filter(None, (find_window("Welcome", size) for size in sizes)), None))
+        run.shot("welcome-at-%s" % scale, above=w)
+        if scale == 2:
+            g = geometry(w)
+            want = xpm_rgb(os.path.join(run.args.source, "resources/SetupImage@2x.xpm"))
+            path = os.path.join(run.tmp, "shot.png")
+
+            def side_picture_shown():
+                screenshot(path)
+                return pixels(path, g.x + 36, g.y + 24, 238, 518) == want
+
+            wait_for("the side picture drawn for scale 2", side_picture_shown, timeout=15)
+        setup.kill()
+        setup.wait()
+
+
 def snapshot(root, times=True):
     """Every path under root: a file as its SHA-256 (and modification time), a directory as None."""
     seen = {}
@@ -293,7 +326,7 @@ def case_uninstall(run):
     check(len(command) == 2 and os.path.samefile(command[0], exe) and command[1] == "--uninstall",
           "the uninstall item runs %s" % command)
 
-    # The installed monitor saves its settings; its start-at-login entry runs this target's program.
+    # The installed monitor saves its settings and turns on start at login.
     monitor = run.start(exe)
     dialog = wait_window("Tocsin Setup", pid=monitor.pid)
     key("alt+s", window=dialog)
@@ -301,10 +334,10 @@ def case_uninstall(run):
     wait_for("the settings file", lambda: os.path.exists(ini))
     key("alt+x", window=dialog)
     status = wait_window("Tocsin Status", pid=monitor.pid)
-    autostart = os.path.join(run.home, ".config/autostart")
-    os.makedirs(autostart, exist_ok=True)
-    with open(os.path.join(autostart, "tocsin.desktop"), "w") as f:
-        f.write("[Desktop Entry]\nType=Application\nName=Tocsin\nExec=\"%s\"\n" % exe)
+    autostart = os.path.join(run.home, ".config/autostart/tocsin.desktop")
+    click(status, (13, 21), button=3)  # the face: the menu
+    key("l")  # Start at Login
+    wait_for("the start-at-login entry", lambda: os.path.exists(autostart))
 
     # While the monitor runs, the question offers Cancel only.
     blocked = subprocess.Popen(command, env=run.env, cwd=run.tmp)
@@ -362,7 +395,7 @@ def case_uninstall(run):
     check(untouched.keys() <= left.keys(), "something of the fresh home went")
 
 
-CASES = {"full": case_full, "minimum": case_minimum, "second-instance": case_second_instance,
+CASES = {"scaled": case_scaled, "full": case_full, "minimum": case_minimum, "second-instance": case_second_instance,
          "chooser-and-error": case_chooser_and_error, "close-during-pause": case_close_during_pause,
          "uninstall": case_uninstall}
 

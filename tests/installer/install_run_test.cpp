@@ -116,11 +116,11 @@ TEST_F(SetupInstallRun, RecordsWhatItWroteAfterTheLastStep) {
   QStringList icons;
   for (const auto& f : record->icons) icons << f.path.mid(theme.size());
   QStringList expected;
-  for (int size : {128, 16, 22, 24, 256, 32, 48, 64})
+  for (int size : {128, 16, 22, 24, 256, 32, 48, 64, 96})
     expected << QStringLiteral("%1x%1/apps/" TOCSIN_APP_ID ".png").arg(size);
   expected << "scalable/apps/" TOCSIN_APP_ID ".svg";
   EXPECT_EQ(icons, expected);
-  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+  for (int size : {16, 22, 24, 32, 48, 64, 96, 128, 256})
     EXPECT_EQ(QImage(theme + QStringLiteral("%1x%1/apps/" TOCSIN_APP_ID ".png").arg(size)).size(),
               QSize(size, size));
   // The target, the icon theme's directories and the menu directories did not exist before.

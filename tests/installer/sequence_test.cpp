@@ -256,11 +256,12 @@ TEST(SetupPictures, SizesAndStandardColours) {
     QPixmap picture;
     QSize size;
   };
-  for (const Case& c : {Case{"side picture", WelcomeForm->SetupImage->pixmap(), {119, 259}},
-                        Case{"side picture, exit page", ExitForm->SetupImage->pixmap(), {119, 259}},
-                        Case{"side picture, options page", InstallForm->SetupImage->pixmap(), {119, 259}},
-                        Case{"Directory button", QPixmap(":/installer/DirButton.xpm"), {32, 16}},
-                        Case{"program icon", WelcomeForm->IconImage->pixmap(), {32, 32}}}) {
+  for (const Case& c :
+       {Case{"side picture", WelcomeForm->SetupImage->pixmap(), {119, 259}},
+        Case{"side picture, exit page", ExitForm->SetupImage->pixmap(), {119, 259}},
+        Case{"side picture, options page", InstallForm->SetupImage->pixmap(), {119, 259}},
+        Case{"Directory button", QPixmap(TOCSIN_SOURCE_DIR "/resources/DirButton.xpm"), {32, 16}},
+        Case{"program icon", WelcomeForm->IconImage->pixmap(), {32, 32}}}) {
     ASSERT_EQ(c.picture.size(), c.size) << c.name;
     const QImage img = c.picture.toImage().convertToFormat(QImage::Format_ARGB32);
     int strays = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QMouseEvent>
 #include <QSet>
@@ -75,6 +76,65 @@ TEST(Pictures, ProgramIconIs32By32InTheSixteenColours) {
   const QImage icon = source("TocsinIcon");
   ASSERT_EQ(icon.size(), QSize(32, 32));
   EXPECT_GE(checkColours(icon, "TocsinIcon").size(), 4);
+}
+
+// The drawings for other ratios and sizes: each its size, opaque (the folder may be transparent), in the 16
+// colours; a face keeps its raised edge one 1x pixel wide at its scale.
+TEST(Pictures, DrawnVariantsHaveTheirSizesInTheSixteenColours) {
+  struct Case {
+    QString file;
+    QSize size;
+    int faceScale;  // 0: not a face
+  };
+  QList<Case> cases = {{"TocsinIcon@2x", {64, 64}, 0},   {"TocsinIcon@3x", {96, 96}, 0},
+                       {"icons/tocsin-16", {16, 16}, 0}, {"icons/tocsin-22", {22, 22}, 0},
+                       {"icons/tocsin-24", {24, 24}, 0}, {"icons/tocsin-48", {48, 48}, 0},
+                       {"SetupImage@2x", {238, 518}, 0}, {"DirButton@2x", {64, 32}, 0}};
+  for (const char* face : kFaces)
+    for (int s : {2, 3}) cases.append({QStringLiteral("%1@%2x").arg(face).arg(s), {26 * s, 26 * s}, s});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    const QImage img = QImage(QStringLiteral(TOCSIN_SOURCE_DIR "/resources/%1.xpm").arg(c.file))
+                           .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(img.size(), c.size);
+    int strays = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QRgb p = img.pixel(x, y);
+        const bool transparent = c.file.startsWith("DirButton") && qAlpha(p) == 0;
+        strays += !transparent && !kVga16.contains(p);
+      }
+    EXPECT_EQ(strays, 0);
+    if (const int s = c.faceScale) {
+      const int n = 26 * s;
+      EXPECT_EQ(img.pixel(n / 2, s - 1), 0xFFFFFFFF) << "top edge";
+      EXPECT_EQ(img.pixel(n / 2, s), 0xFFC0C0C0) << "tile below the top edge";
+      EXPECT_EQ(img.pixel(n / 2, n - s), 0xFF808080) << "bottom edge";
+      EXPECT_EQ(img.pixel(n / 2, 4 * s), 0xFFFFFF00) << "the face's forehead";
+    }
+  }
+}
+
+// The icon theme tree that the build makes for installing: each PNG the size its directory names and the
+// same pixels as its drawing; the scalable one beside them.
+TEST(Pictures, IconThemePngsHaveTheSizesTheyClaim) {
+  const QString root = QStringLiteral(TOCSIN_ICONS_DIR "/hicolor/");
+  const QString name = QStringLiteral(TOCSIN_ICON_NAME);
+  const QList<QPair<int, QString>> icons = {
+      {16, "icons/tocsin-16"}, {22, "icons/tocsin-22"},   {24, "icons/tocsin-24"},
+      {32, "TocsinIcon"},      {48, "icons/tocsin-48"},   {64, "TocsinIcon@2x"},
+      {96, "TocsinIcon@3x"},   {128, "icons/tocsin-128"}, {256, "icons/tocsin-256"}};
+  for (const auto& [size, drawing] : icons) {
+    SCOPED_TRACE(size);
+    const QImage png(root + QStringLiteral("%1x%1/apps/%2.png").arg(size).arg(name), "PNG");
+    ASSERT_EQ(png.size(), QSize(size, size));
+    EXPECT_EQ(png.convertToFormat(QImage::Format_ARGB32),
+              QImage(QStringLiteral(TOCSIN_SOURCE_DIR "/resources/%1.xpm").arg(drawing))
+                  .convertToFormat(QImage::Format_ARGB32));
+  }
+  QFile svg(root + "scalable/apps/" + name + ".svg");
+  ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(svg.readAll().contains("<svg"));
 }
 
 TEST(Pictures, ResourcesAreFoundWithoutRegardToCase) {

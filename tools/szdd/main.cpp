@@ -3,7 +3,7 @@
 //   szdd expand IN OUT                   a file without the SZDD header is copied unchanged
 //   szdd --help | --version              on standard output, exit code 0; a wrong command line: exit code 2
 // OUT is replaced atomically, so a failure leaves no OUT behind (and an existing OUT as it was); an existing
-// device or pipe is written in place.
+// device or pipe is written in place. A plain IN is read in blocks, whatever its size.
 #include <QFile>
 #include <QString>
 #include <cstdio>
@@ -49,17 +49,30 @@ int compress(const QString& inPath, const QString& outPath, const QString& name)
   QFile in(inPath);
   if (!in.open(QIODevice::ReadOnly))
     return fail(QStringLiteral("cannot open %1: %2").arg(inPath, in.errorString()));
-  if (in.size() > std::numeric_limits<qint32>::max())
+  // The header needs the length first: a plain file is streamed, anything else (a pipe) is read whole.
+  QByteArray whole;
+  const bool plain = !in.isSequential();
+  if (!plain) {
+    whole = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+      return fail(QStringLiteral("cannot read %1: %2").arg(inPath, in.errorString()));
+  }
+  const qint64 length = plain ? in.size() : whole.size();
+  if (length > std::numeric_limits<qint32>::max())
     return fail(QStringLiteral("%1: %2").arg(inPath, szdd::errorText(szdd::TooLong)));
-  const QByteArray data = in.readAll();
-  if (in.error() != QFileDevice::NoError)
-    return fail(QStringLiteral("cannot read %1: %2").arg(inPath, in.errorString()));
   atomicfile::Writer out(outPath, outputOptions());
   if (const auto opened = out.open(); !opened.ok())
     return fail(QStringLiteral("cannot create %1: %2").arg(outPath, opened.message));
   atomicfile::Device dev(out);
   bytes::DeviceSink sink(dev);
-  const qint64 r = szdd::compress(data, sink, szdd::lastCharOf(name));
+  bytes::DeviceSource fileSource(in);
+  bytes::MemorySource memorySource(whole);
+  bytes::Source& src = plain ? static_cast<bytes::Source&>(fileSource) : memorySource;
+  const qint64 r = szdd::compress(src, quint64(length), sink, szdd::lastCharOf(name));
+  if (r == szdd::Corrupt)  // the file failed or shrank while it was read
+    return fail(QStringLiteral("cannot read %1: %2")
+                    .arg(inPath, in.error() != QFileDevice::NoError ? in.errorString()
+                                                                    : QStringLiteral("the file changed")));
   if (r < 0) return writeFailed(outPath, out, qint32(r));
   if (const auto done = out.commit(); !done.ok())
     return fail(QStringLiteral("cannot write %1: %2").arg(outPath, done.message));
