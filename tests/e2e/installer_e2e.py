@@ -329,10 +329,14 @@ def case_uninstall(run):
     # The installed monitor saves its settings and turns on start at login.
     monitor = run.start(exe)
     dialog = wait_window("Tocsin Setup", pid=monitor.pid)
-    key("alt+s", window=dialog)
+    click(dialog, (86 + 88 + 70, 6 + 50 + 12))  # the address field
+    key("ctrl+a")
+    type_text("127.0.0.1")
+    key("alt+s")
     ini = os.path.join(run.home, ".config/tocsin.ini")
     wait_for("the settings file", lambda: os.path.exists(ini))
     key("alt+x", window=dialog)
+    wait_gone(dialog)
     status = wait_window("Tocsin Status", pid=monitor.pid)
     autostart = os.path.join(run.home, ".config/autostart/tocsin.desktop")
     click(status, (13, 21), button=3)  # the face: the menu
