@@ -15,8 +15,8 @@ namespace {
 
 const QString EntryName = QStringLiteral("tocsin.desktop");
 const QString Group = QStringLiteral("Desktop Entry");
-// The application's icon name once it has icons of its own; until then a standard one.
-const char* const IconName = "network-server";
+// The application's own icon, under its application id.
+const char* const IconName = TOCSIN_APP_ID;
 
 QString systemText() {
   return errno ? QString::fromLocal8Bit(std::strerror(errno)) : QString();

@@ -288,7 +288,7 @@ TEST_F(Login, OnOffAndOnAgainWriteAndRemoveTheUsersEntry) {
             "[Desktop Entry]\nType=Application\nName=Tocsin\n"
             "Comment=Shows at a glance whether a network server answers\nExec=\"" +
                 QFile::encodeName(QCoreApplication::applicationFilePath()) +
-                "\"\nIcon=network-server\nX-GNOME-Autostart-enabled=true\n");
+                "\"\nIcon=com.corvidmedia.Tocsin\nX-GNOME-Autostart-enabled=true\n");
   EXPECT_EQ(invalid(user()), QString());
   EXPECT_TRUE(AutostartEnabled());
 
