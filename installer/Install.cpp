@@ -12,6 +12,8 @@
 #include "Pages.h"
 #include "Screen.h"
 #include "atomicfile.h"
+#include "desktopmenu.h"
+#include "installrecord.h"
 #include "messagebox.h"
 #include "szdd.h"
 #include "xdg.h"
@@ -28,7 +30,46 @@ constexpr CopyRow kFullRows[] = {
     {"Tocsin.ex_", "Tocsin.exe", 50}, {"File_id.diz", "File_id.diz", 20}, {"Tocsin.hl_", "Tocsin.hlp", 30}};
 constexpr CopyRow kMinRows[] = {{"Tocsin.ex_", "Tocsin.exe", 90}, {"File_id.diz", "File_id.diz", 10}};
 
+const char kUninstallTitle[] = "Uninstall Tocsin";
+
+// Adds to dirs the levels of dir that do not exist yet, outermost first, each once.
+void noteMissing(QStringList& dirs, const QString& dir) {
+  for (const QString& d : installrecord::MissingDirectories(dir))
+    if (!dirs.contains(d)) dirs << d;
+}
+
 }  // namespace
+
+static void initIconResources() {
+  Q_INIT_RESOURCE(installer_icons);
+}
+
+QStringList IconFiles() {
+  static const bool loaded = (initIconResources(), true);
+  (void)loaded;
+  QStringList files;
+  const QDir root(QStringLiteral(":/icons"));
+  for (const QString& size : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+    for (const QString& f : QDir(root.filePath(size) + "/apps").entryList(QDir::Files, QDir::Name))
+      files << size + "/apps/" + f;
+  return files;
+}
+
+bool WriteIcons(std::vector<installrecord::File>& written, QStringList& createdDirs) {
+  const QString theme = xdg::DataHome() + QStringLiteral("/icons/hicolor/");
+  for (const QString& name : IconFiles()) {
+    const QString target = theme + name;
+    noteMissing(createdDirs, QFileInfo(target).path());
+    if (!QDir().mkpath(QFileInfo(target).path())) return false;
+    QFile source(":/icons/" + name);
+    if (!source.open(QIODevice::ReadOnly)) return false;
+    if (!atomicfile::replace(target, source.readAll()).ok()) return false;
+    const auto described = installrecord::Describe(target);
+    if (!described) return false;
+    written.push_back(*described);
+  }
+  return true;
+}
 
 QString InitialTargetDir() {
   return xdg::DataHome() + QStringLiteral("/tocsin");
@@ -152,6 +193,10 @@ void TInstallForm::InstallButtonClick() {
     return;
   SetScreenCursor(Qt::WaitCursor);
 
+  // What this run writes, for the uninstall: only a run that succeeds records it, after its last step.
+  installrecord::Record record;
+  record.target = QDir::cleanPath(DirName->text());
+  noteMissing(record.directories, DirName->text());
   if (!DirectoryExists(DirName->text()) && !ForceDirectories(DirName->text())) {
     msgbox::show(this, "ERROR could not creat directory!!",
                  QFileInfo(QCoreApplication::applicationFilePath()).fileName(), msgbox::Icon::None);
@@ -173,16 +218,34 @@ void TInstallForm::InstallButtonClick() {
     const qint32 CopyResult =
         ExpandCopy(SourceDir + sourceName, DirName->text() + "/" + targetName, targetName == ItemFile);
     if (CopyResult < 0) return fail("ERROR copying file!!");
+    const auto copied = installrecord::Describe(DirName->text() + "/" + targetName);
+    if (!copied) return fail("ERROR copying file!!");
+    record.files.push_back(*copied);
     Gauge1->setProgress(Gauge1->Progress() + row.increase);
     repaint();
   }
 
+  // The menu items' icon, in the user's icon theme.
+  if (!WriteIcons(record.icons, record.directories)) return fail("ERROR Could not create icon!!");
+
+  const QString group = GroupsComboBox->currentText();
+  // The program-group server writes the menu files once it carries the commands out.
+  for (const QString& dir :
+       {desktopmenu::DirectoryDir(), desktopmenu::ApplicationDir(), desktopmenu::MergedMenuDir()})
+    noteMissing(record.directories, dir);
+  record.menu =
+      QStringList{desktopmenu::GroupDirectoryFile(group), desktopmenu::GroupMenuFile(group),
+                  desktopmenu::ItemFile(group, ItemTitle), desktopmenu::ItemFile(group, kUninstallTitle)};
+  const QString icon = QStringLiteral(TOCSIN_APP_ID);
   registration_->OpenRegistration();
-  if (!registration_->SendProgManCommand(GroupCommand(GroupsComboBox->currentText())))
-    return fail("ERROR Could not create group!!");
+  if (!registration_->SendProgManCommand(GroupCommand(group))) return fail("ERROR Could not create group!!");
   if (!DirName->text().endsWith('/')) DirName->setText(DirName->text() + "/");
-  if (!registration_->SendProgManCommand(ItemCommand(DirName->text(), ItemFile, ItemTitle)))
+  if (!registration_->SendProgManCommand(ItemCommand(DirName->text(), ItemFile, ItemTitle, icon)))
     return fail("ERROR Could not create icon!!");
+  record.program = DirName->text() + ItemFile;
+  if (!registration_->SendProgManCommand(UninstallItemCommand(record.program, kUninstallTitle, icon)))
+    return fail("ERROR Could not create icon!!");
+  if (!installrecord::Write(record)) return fail("ERROR copying file!!");
 
   SetScreenCursor(Qt::ArrowCursor);
   Gauge1->setProgress(100);

@@ -3,10 +3,13 @@
 // Next button is the install run (InstallButtonClick), which ends the page with 1 (installed) or 2 (failed).
 // Cancel, Esc and closing the page give 2, Back gives 5.
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <vector>
 
 #include "Pages.h"
 #include "ProgManConv.h"
+#include "installrecord.h"
 #include "ui_InstallForm.h"
 
 class TInstallForm : public TSetupPage, private Ui::InstallForm {
@@ -72,3 +75,10 @@ QString InitialTargetDir();
 // temporary file beside the target, which replaces the target only when the whole copy succeeded.
 // executable: the target is made runnable.
 qint32 ExpandCopy(const QString& source, const QString& target, bool executable = false);
+
+// The application icon's files in the installer's resources, as paths below hicolor/ ("32x32/apps/ID.png").
+QStringList IconFiles();
+
+// Writes IconFiles() into $XDG_DATA_HOME/icons/hicolor/, each atomically, and adds each file to written and
+// each directory made for them to createdDirs. False at the first file that cannot be written.
+bool WriteIcons(std::vector<installrecord::File>& written, QStringList& createdDirs);

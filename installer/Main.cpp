@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <thread>
 
 #include "Exitset.h"
@@ -19,6 +20,8 @@ TSetupForm* SetupForm = nullptr;
 namespace {
 // How long the first show waits for the window manager's activation before asking for it.
 constexpr int kActivationGraceMs = 500;
+// How long after the first show the sequence waits for any activation at all.
+constexpr int kActivationWaitMs = 1000;
 constexpr auto kNap = std::chrono::milliseconds(10);
 }  // namespace
 
@@ -95,6 +98,17 @@ void TSetupForm::showEvent(QShowEvent* e) {
   // Some window managers do not activate a new window; the sequence starts at the first activation.
   QTimer::singleShot(kActivationGraceMs, this, [this] {
     if (!activated_ && !isActiveWindow()) activateWindow();
+  });
+  StartWithoutActivation();
+}
+
+// Without a keyboard or pointer a Wayland compositor may never activate the backdrop: the sequence starts
+// anyway a second after it is first on the screen.
+void TSetupForm::StartWithoutActivation() {
+  QTimer::singleShot(kActivationWaitMs, this, [this] {
+    if (activated_) return;
+    if (!windowHandle() || !windowHandle()->isExposed()) return StartWithoutActivation();
+    FormActivate();
   });
 }
 

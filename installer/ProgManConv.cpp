@@ -33,8 +33,23 @@ QString GroupCommand(const QString& group) {
   return "[CreateGroup(" + group + ")]";
 }
 
-QString ItemCommand(const QString& dirEndingInSlash, const QString& itemFile, const QString& itemTitle) {
-  return "[AddItem(" + dirEndingInSlash + itemFile + "," + itemTitle + ")]";
+QString ItemCommand(const QString& dirEndingInSlash, const QString& itemFile, const QString& itemTitle,
+                    const QString& icon) {
+  return "[AddItem(" + dirEndingInSlash + itemFile + "," + itemTitle + (icon.isEmpty() ? "" : "," + icon) +
+         ")]";
+}
+
+QString QuotedProgram(const QString& path) {
+  QString q = QStringLiteral("\"");
+  for (const QChar c : path) {
+    if (c == QLatin1Char('"') || c == QLatin1Char('\\')) q += QLatin1Char('\\');
+    q += c;
+  }
+  return q + QLatin1Char('"');
+}
+
+QString UninstallItemCommand(const QString& program, const QString& title, const QString& icon) {
+  return "[AddItem(" + QuotedProgram(program) + " --uninstall," + title + "," + icon + ")]";
 }
 
 TProgManRegistration::TProgManRegistration() {

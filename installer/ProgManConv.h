@@ -19,8 +19,17 @@ QStringList SplitGroupReply(const QByteArray& reply);
 // "[CreateGroup(" + group + ")]". Not cut: a cut command loses its ")]" and would be ignored.
 QString GroupCommand(const QString& group);
 
-// "[AddItem(" + directory (ending in "/") + item file + "," + item title + ")]". Not cut either.
-QString ItemCommand(const QString& dirEndingInSlash, const QString& itemFile, const QString& itemTitle);
+// "[AddItem(" + directory (ending in "/") + item file + "," + item title + ")]", with "," + icon before
+// the ")]" when an icon is given. Not cut either.
+QString ItemCommand(const QString& dirEndingInSlash, const QString& itemFile, const QString& itemTitle,
+                    const QString& icon = {});
+
+// The program's path in double quotes, '"' and '\' escaped with a backslash.
+QString QuotedProgram(const QString& path);
+
+// "[AddItem(" + QuotedProgram(program) + " --uninstall," + title + "," + icon + ")]": the item that runs the
+// installed program's uninstall.
+QString UninstallItemCommand(const QString& program, const QString& title, const QString& icon);
 
 // The options page's conversation. Creating it is the opening at load: service "ProgMan", empty topic,
 // automatic mode. When that opening fails the conversation stays unusable for the rest of the run.

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <optional>
 
 #include "Exitset.h"
 #include "Install.h"
@@ -11,12 +12,28 @@
 #include "SingleInstance.h"
 #include "Welcome.h"
 #include "application.h"
+#include "cmdline.h"
 #include "fonts.h"
 #include "messagebox.h"
 #include "progman.h"
+#include "session.h"
+
+namespace {
+std::optional<int> SetupCommandLine(int argc, char** argv) {
+  const cmdline::Program program{
+      QStringLiteral("setup"),
+      QStringLiteral(TOCSIN_VERSION),
+      QStringLiteral("Installs the Tocsin monitor from the directory it runs from."),
+      {}};
+  return cmdline::Start(program, argc, argv);
+}
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto rc = SetupCommandLine(argc, argv)) return *rc;
+  session::ApplyPlatformChoice();
   TApplication app(argc, argv);
+  cmdline::EndStartup();
   app.setWindowIcon(SetupIcon());
   // Message boxes in the face of the pages.
   app.setFont(NativeFont("MS Sans Serif", 13));

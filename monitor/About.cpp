@@ -10,8 +10,8 @@
 #include "Panel.h"
 #include "Settings.h"
 #include "Smiley.h"
-#include "ui_AboutBox.h"
 #include "fonts.h"
+#include "ui_AboutBox.h"
 #include "window.h"
 
 TAboutBox* AboutBox = nullptr;

@@ -15,10 +15,10 @@
 #include "Panel.h"
 #include "Settings.h"
 #include "SpinEdit.h"
+#include "fonts.h"
 #include "messagebox.h"
 #include "text.h"
 #include "ui_Setupfrm.h"
-#include "fonts.h"
 #include "window.h"
 
 TSetupfrm* Setupfrm = nullptr;
@@ -229,7 +229,7 @@ void TSetupfrm::SaveButtonClick() {
   const qint32 interval = HowOftenSpin->Value();  // as typed, when the field still has the focus
   const profile::WriteResult written = WriteSettings(address, name, DialogLocation, interval);
   if (!written.ok()) {
-    ShowUnableToWrite(this, written.message);
+    ShowUnableToWrite(this, IniPath(), written.message);
     return;
   }
   MonitorSettings.ServerAddress = text::cut(address);
@@ -247,8 +247,8 @@ void TSetupfrm::HelpButtonClick() {
   ShowHelpContents(this);
 }
 
-void ShowUnableToWrite(QWidget* parent, const QString& cause) {
-  QString message = QStringLiteral("Unable to write to %1.").arg(IniPath());
-  if (!cause.isEmpty()) message += u'\n' + cause;
-  msgbox::show(parent, message, QStringLiteral("Tocsin"), msgbox::Icon::Critical);
+void ShowUnableToWrite(QWidget* parent, const QString& path, const QString& cause) {
+  QString text = QStringLiteral("Unable to write to %1.").arg(path);
+  if (!cause.isEmpty()) text += QStringLiteral("\n") + cause;
+  msgbox::show(parent, text, QStringLiteral("Tocsin"), msgbox::Icon::Critical);
 }

@@ -4,6 +4,8 @@
 // working settings; Save writes the file and, when that succeeded, the working settings.
 #include <QDialog>
 
+#include "Settings.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -67,6 +69,6 @@ class TSetupfrm : public QDialog {
 
 extern TSetupfrm* Setupfrm;  // set by its constructor
 
-// The failure box of Save: "Unable to write to <IniPath()>.", then on a second line the cause (when given),
-// stop icon, caption "Tocsin".
-void ShowUnableToWrite(QWidget* parent, const QString& cause = {});
+// The failure box of a refused write: "Unable to write to <path>.", then on a second line the cause (when
+// known), stop icon, caption "Tocsin". Save and the menu's toggles share it.
+void ShowUnableToWrite(QWidget* parent, const QString& path = IniPath(), const QString& cause = {});

@@ -35,9 +35,15 @@ QString HelpFile() {
 }
 
 QString HelpFilePath() {
-  const QString f = helpFile();
+  return HelpFileIn(QCoreApplication::applicationDirPath(), helpFile());
+}
+
+QString HelpFileIn(const QString& dir, const QString& f) {
   if (QDir::isAbsolutePath(f)) return f;
-  return QCoreApplication::applicationDirPath() + QLatin1Char('/') + f;
+  const QString beside = dir + QLatin1Char('/') + f;
+  // An installed program (bin/tocsin) finds its help in share/tocsin/; the installer puts it beside.
+  const QString shared = QDir::cleanPath(dir + QStringLiteral("/../share/tocsin/") + f);
+  return QFileInfo(beside).exists() || !QFileInfo(shared).exists() ? beside : shared;
 }
 
 THelpViewer* HelpViewer() {

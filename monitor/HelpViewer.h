@@ -7,10 +7,13 @@
 class QTextBrowser;
 class QPushButton;
 
-// The application's help file: a name looked up in the program's directory, or an absolute path.
+// The application's help file: a name looked up beside the program, then in ../share/tocsin/ relative to
+// it (the path beside the program when neither exists), or an absolute path.
 void SetHelpFile(const QString& file);
 QString HelpFile();
 QString HelpFilePath();
+// HelpFilePath() for a program in dir.
+QString HelpFileIn(const QString& dir, const QString& file);
 
 // Opens the help file's contents page in the help window and returns at once; a help window that is not
 // showing opens beside parent's window. A file that cannot be read

@@ -6,12 +6,15 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QWindow>
 #include <stdexcept>
 #include <utility>
 
+#include "Autostart.h"
 #include "Config.h"
 #include "HelpViewer.h"
+#include "Notifier.h"
 #include "Panel.h"
 #include "Settings.h"
 #include "Smiley.h"
@@ -21,11 +24,14 @@
 #include "text.h"
 #include "ui_PingForm.h"
 #include "window.h"
+#include "workspaces.h"
 
 TPingForm* PingForm = nullptr;
 
 TPingForm::TPingForm(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), probe_(ProbeAddress) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      probe_(ProbeAddress),
+      probeCause_(LastProbeCauseText) {
   PingForm = this;
   Ui::PingForm ui;
   ui.setupUi(this);
@@ -42,15 +48,25 @@ TPingForm::TPingForm(QWidget* parent)
   Timer1.setTimerType(Qt::PreciseTimer);
   connect(&Timer1, &QTimer::timeout, this, &TPingForm::Timer1Timer);
 
+  Notifier = new TNotifier(this);
   PopupMenu1 = new QMenu(this);
+  PopupMenu1->setToolTipsVisible(true);  // the hint of a disabled Notify on Change
   Setup1 = PopupMenu1->addAction(QStringLiteral("&Setup"), this, &TPingForm::Setup1Click);
+  Notify1 = PopupMenu1->addAction(QStringLiteral("&Notify on Change"));
+  Notify1->setCheckable(true);
+  connect(Notify1, &QAction::triggered, this, &TPingForm::Notify1Click);
+  Login1 = PopupMenu1->addAction(QStringLiteral("Start at &Login"));
+  Login1->setCheckable(true);
+  connect(Login1, &QAction::triggered, this, &TPingForm::Login1Click);
   N2 = PopupMenu1->addSeparator();
   Exit1 = PopupMenu1->addAction(QStringLiteral("&Exit"), this, &TPingForm::Exit1Click);
+  connect(PopupMenu1, &QMenu::aboutToShow, this, &TPingForm::PopupMenu1Popup);
 
   FormCreate();
   Panel1->installEventFilter(this);
 
   if (QScreen* s = screen()) move(s->geometry().center() - rect().center());
+  ShowOnAllWorkspaces(this);
 }
 
 TPingForm::~TPingForm() {
@@ -66,6 +82,7 @@ void TPingForm::FormCreate() {
   FitToName();
   Timer1.setInterval(int(MonitorSettings.Frequency) * 1000);  // at most 3,600,000 ms
   FirstActivation = true;
+  notifyOn_ = ReadNotifySetting();
 }
 
 void TPingForm::FitToName() {
@@ -106,10 +123,25 @@ void TPingForm::PlaceInCorner() {
 
 bool TPingForm::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate) {
+    activated_ = true;
     PlaceInCorner();
     QueueActivate();
   }
   return QWidget::event(e);
+}
+
+// A compositor may never activate the window (on Wayland with no keyboard or pointer yet): the first
+// activation's work then runs a second after the first show, as if it had come.
+void TPingForm::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  QTimer::singleShot(kActivationWaitMs, this, [this] {
+    if (activated_) return;
+    activationWaitEnded_ = true;
+    PlaceInCorner();
+    QueueActivate();
+  });
 }
 
 bool TPingForm::eventFilter(QObject* o, QEvent* e) {
@@ -120,7 +152,7 @@ bool TPingForm::eventFilter(QObject* o, QEvent* e) {
 }
 
 void TPingForm::FormsCreated() {
-  if (isActiveWindow()) QueueActivate();
+  if (isActiveWindow() || activationWaitEnded_) QueueActivate();
 }
 
 // Opening the setup dialog from inside an activation would activate this window again when the dialog
@@ -167,7 +199,74 @@ void TPingForm::PingServer() {
   setVerdict(CheckStatus == chReachable ? QStringLiteral("Server answers")
                                         : QStringLiteral("Server does not answer"));
   ServerSmiley->repaint();
+  CheckEnded();
   EnableTimer1();
+}
+
+// The hint's second line, the tray, and the notification of a changed verdict.
+void TPingForm::CheckEnded() {
+  const bool answered = CheckStatus == chReachable;
+  const QTime end = QTime::currentTime();
+  const bool changed = lastAnswered_ ? *lastAnswered_ != answered : !answered;  // a sad first verdict counts
+  if (lastAnswered_ && *lastAnswered_ != answered) since_ = end;
+  lastAnswered_ = answered;
+  const QString cause = CheckStatus == chNoAddress ? QStringLiteral("No address set") : probeCause_();
+  statusLine_ = cause + QStringLiteral(" \u2014 checked ") + end.toString(QStringLiteral("HH:mm:ss"));
+  if (since_) statusLine_ += QStringLiteral(", since ") + since_->toString(QStringLiteral("HH:mm:ss"));
+  SetHint(QStringLiteral("Right mouse button for menu.\n") + statusLine_);
+  setCheckDescription(statusLine_);
+  if (TrayIcon) TrayIcon->setIcon(QIcon(ServerSmiley->Picture()));
+  if (changed && notifyOn_) {
+    const QString name = ServerName->Caption();
+    Notifier->Notify(
+        answered ? name + QStringLiteral(" answers again") : name + QStringLiteral(" is not answering"),
+        statusLine_, !answered, ServerSmiley->Picture().toImage());
+  }
+}
+
+void TPingForm::SetHint(const QString& hint) {
+  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(Panel1),
+                     static_cast<QWidget*>(ServerSmiley), static_cast<QWidget*>(ServerName)})
+    w->setToolTip(hint);
+  if (TrayIcon) TrayIcon->setToolTip(hint);
+}
+
+void TPingForm::ShowInTray() {
+  if (TrayIcon || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+  TrayIcon = new QSystemTrayIcon(QIcon(ServerSmiley->Picture()), this);
+  TrayIcon->setContextMenu(PopupMenu1);
+  TrayIcon->setToolTip(toolTip());
+  TrayIcon->show();
+}
+
+// The toggles' states as they are now: the notification service and the autostart entry may have changed.
+void TPingForm::PopupMenu1Popup() {
+  const TNotifier::Service service = Notifier->Check();
+  Notify1->setEnabled(service == TNotifier::Service::Available);
+  Notify1->setToolTip(TNotifier::Hint(service));
+  notifyOn_ = ReadNotifySetting();
+  Notify1->setChecked(notifyOn_);
+  Login1->setChecked(AutostartEnabled());
+}
+
+void TPingForm::Notify1Click(bool on) {
+  QString cause;
+  if (!WriteNotifySetting(on, &cause)) {
+    Notify1->setChecked(notifyOn_);
+    ShowUnableToWrite(this, IniPath(), cause);
+    return;
+  }
+  notifyOn_ = on;
+  Notify1->setChecked(on);
+}
+
+void TPingForm::Login1Click(bool on) {
+  if (const std::optional<AutostartError> e = SetAutostart(on, QCoreApplication::applicationFilePath())) {
+    Login1->setChecked(AutostartEnabled());
+    ShowUnableToWrite(this, e->path, e->cause);
+    return;
+  }
+  Login1->setChecked(AutostartEnabled());
 }
 
 void TPingForm::Setup1Click() {
@@ -217,6 +316,8 @@ bool TPingForm::Topmost() const {
 // create it anew.
 void TPingForm::SetTopmost(bool on) {
   ::SetTopmost(this, on);
+  // Some window managers forget the window's desktop when its state changes.
+  SendOnAllWorkspaces(this);
 }
 
 // The status window is never left minimised (it has no button for it, but a window manager may still do

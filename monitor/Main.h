@@ -1,13 +1,18 @@
 #pragma once
 // The status window: a frameless, always-on-top window in a corner of the screen with the mood face and
 // the server's name. Its check cycle probes the server at the chosen interval, counted from the end of the
-// previous check; the right mouse button opens a menu with Setup and Exit.
+// previous check; the right mouse button opens a menu with Setup, Notify on Change, Start at Login and Exit.
+// Its hint tells, below the menu line, why the face looks as it does and since when.
+#include <QTime>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QMenu;
 class QAction;
+class QSystemTrayIcon;
+class TNotifier;
 class TPanel;
 class TSmiley;
 
@@ -18,6 +23,7 @@ class TPingForm : public QWidget {
   Q_OBJECT
  public:
   using Probe = std::function<qint16(const QString& address)>;
+  using ProbeCauseText = std::function<QString()>;
 
   // Creates the window (FormCreate): reads the start-up settings and fits the window to the name.
   explicit TPingForm(QWidget* parent = nullptr);
@@ -25,6 +31,8 @@ class TPingForm : public QWidget {
 
   // The check's probe; ProbeAddress unless a test injects another.
   void setProbe(Probe probe) { probe_ = std::move(probe); }
+  // The text of the last probe's cause; LastProbeCauseText unless a test injects another.
+  void setProbeCause(ProbeCauseText cause) { probeCause_ = std::move(cause); }
 
   void FitToName();
   void PlaceInCorner();
@@ -46,6 +54,16 @@ class TPingForm : public QWidget {
   void setAfterFirstPaint(std::function<void()> f) { afterFirstPaint_ = std::move(f); }
   // The setup dialog exists now: an activation that came before it is carried out.
   void FormsCreated();
+  // Shows the face in the system tray as well, with the same menu and hint, when a tray is there.
+  void ShowInTray();
+
+  // The hint's second line: "<cause> — checked HH:mm:ss[, since HH:mm:ss]"; empty before the first check.
+  QString StatusLine() const { return statusLine_; }
+  // The menu toggles.
+  void Notify1Click(bool on);
+  void Login1Click(bool on);
+  // How long after the first show an activation is waited for before its work runs anyway.
+  static constexpr int kActivationWaitMs = 1000;
 
   TPanel* Panel1;
   TSmiley* ServerSmiley;
@@ -53,8 +71,12 @@ class TPingForm : public QWidget {
   QTimer Timer1;
   QMenu* PopupMenu1;
   QAction* Setup1;
+  QAction* Notify1;
+  QAction* Login1;
   QAction* N2;
   QAction* Exit1;
+  QSystemTrayIcon* TrayIcon = nullptr;
+  TNotifier* Notifier;
 
   qint16 CheckStatus = chNoAddress;
   bool FirstActivation = false;
@@ -65,6 +87,7 @@ class TPingForm : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
@@ -75,11 +98,22 @@ class TPingForm : public QWidget {
   void QueueActivate();
   void SetTopmost(bool on);
   void EnableTimer1();
+  void PopupMenu1Popup();
+  void CheckEnded();
+  void SetHint(const QString& hint);
   void setVerdict(const QString& verdict);
   // The window's accessible name: "Tocsin: <server name>, <verdict>".
   void updateAccessibleName();
 
   Probe probe_;
+  ProbeCauseText probeCause_;
+  bool notifyOn_ = false;
+  std::optional<bool> lastAnswered_;  // the verdict of the last check
+  std::optional<QTime> since_;        // the end of the last check that changed the verdict
+  QString statusLine_;
+  bool activated_ = false;            // an activation has come
+  bool activationWaitEnded_ = false;  // none came within kActivationWaitMs of the first show
+  bool shownOnce_ = false;
   std::function<void()> afterFirstPaint_;
   bool activatePending_ = false;
   bool dialogOpen_ = false;

@@ -1,6 +1,8 @@
 #include "Program.h"
 
+#include <QGuiApplication>
 #include <QPalette>
+#include <cstdio>
 #include <memory>
 
 #include "About.h"
@@ -8,9 +10,33 @@
 #include "HelpViewer.h"
 #include "Main.h"
 #include "Pictures.h"
+#include "Uninstall.h"
 #include "Wsock.h"
 #include "application.h"
+#include "cmdline.h"
 #include "fonts.h"
+#include "windowclass.h"
+
+// The menu item that the installer makes names this window class (StartupWMClass).
+TOCSIN_WINDOW_CLASS_NOTE(TOCSIN_APP_ID);
+
+std::optional<int> TocsinCommandLine(int argc, char** argv, bool& uninstall) {
+  const cmdline::Program program{
+      QStringLiteral("tocsin"),
+      QStringLiteral(TOCSIN_VERSION),
+      QStringLiteral("Watches one server and shows with a face whether it answers."),
+      {{QStringLiteral("uninstall"), QStringLiteral("Remove this installation of Tocsin.")}}};
+  QStringList set;
+  const auto rc = cmdline::Start(program, argc, argv, &set);
+  uninstall = set.contains(QStringLiteral("uninstall"));
+  return rc;
+}
+
+// The id names the window's class (WM_CLASS, Wayland's app id), so a dock matches it to the desktop entry.
+static void SetApplicationId() {
+  QCoreApplication::setApplicationName(QString::fromLatin1(kTocsinAppId));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kTocsinAppId));
+}
 
 int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
   // A window this small gains nothing from X shared-memory images, while their backing store makes a round
@@ -18,6 +44,8 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
   // of the variable stands.
   if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   TApplication app(argc, argv);
+  cmdline::EndStartup();
+  SetApplicationId();
   app.setTitle(QStringLiteral("Tocsin"));
   SetHelpFile(QStringLiteral("Tocsin.hlp"));
   app.setWindowIcon(ProgramIcon());
@@ -42,11 +70,27 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
     pingForm.FormsCreated();
   });
 
+  if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+    std::fputs(
+        "tocsin: on Wayland the compositor decides where the window stands and whether it stays on top\n",
+        stderr);
+    pingForm.ShowInTray();
+  }
   pingForm.show();
-  // A window that never becomes active never checks.
+  // A window that is never activated checks all the same, a second after this first show.
   pingForm.activateWindow();
   if (started) started();
   const int rc = app.exec();
   CloseHelpViewer();
   return rc;
+}
+
+int RunUninstall(int& argc, char** argv) {
+  TApplication app(argc, argv);
+  cmdline::EndStartup();
+  SetApplicationId();
+  app.setTitle(QStringLiteral("Tocsin"));
+  app.setWindowIcon(ProgramIcon());
+  app.setFont(NativeFont(QStringLiteral("MS Sans Serif"), 13));
+  return UninstallProgram(QCoreApplication::applicationFilePath());
 }

@@ -24,6 +24,7 @@ const QString KeyAddress = QStringLiteral("Server Address");
 const QString KeyName = QStringLiteral("Server Name");
 const QString KeyLocation = QStringLiteral("Screen Location");
 const QString KeyFrequency = QStringLiteral("Frequency");
+const QString KeyNotify = QStringLiteral("Notify");
 
 QString configDir() {
   return xdg::ConfigHome();
@@ -116,4 +117,20 @@ profile::WriteResult WriteSettings(const QString& address, const QString& name, 
                               {KeyName, text::cut(name)},
                               {KeyLocation, QString::number(corner)},
                               {KeyFrequency, QString::number(interval)}});
+}
+
+bool ReadNotifySetting() {
+  return ReadProfileInt(IniPath(), Section, KeyNotify, 0) == 1;
+}
+
+bool WriteNotifySetting(bool on, QString* cause) {
+  const QString ini = IniPath();
+  if (!makeDir(QFileInfo(ini).path())) {
+    if (cause) *cause = QString::fromLocal8Bit(strerror(errno));
+    return false;
+  }
+  const profile::WriteResult r =
+      WriteProfileStrings(ini, Section, {{KeyNotify, on ? QStringLiteral("1") : QStringLiteral("0")}});
+  if (!r.ok() && cause) *cause = r.message;
+  return r.ok();
 }

@@ -55,3 +55,10 @@ qint16 ClampFrequency(qint32 v);
 qint16 ClampScreenLocation(qint32 v);
 // Save's rule for the address field: an empty text or a single space becomes BlankAddress.
 QString ApplyBlankAddressRule(const QString& address);
+
+// "Notify" in [Tocsin]: 1 sends a desktop notification when the verdict changes. A missing key, or any
+// other value, is 0.
+bool ReadNotifySetting();
+// Writes the key alone ("1" or "0"), the rest of the file kept, in one atomic replacement of the file. On a
+// refused write returns false and sets cause to the system's reason when one is known.
+bool WriteNotifySetting(bool on, QString* cause = nullptr);

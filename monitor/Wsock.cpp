@@ -22,20 +22,47 @@ QString ProbeAddressText;
 bool SocketOpen = false;
 bool Connected = false;
 int ProbeSocket = -1;
+ProbeCause LastProbeCause = ProbeCause::None;
 
 namespace {
 
 sockaddr_in ProbeSockAddr;
+int causeError = 0;   // errno of an Unreachable, FailedAtOnce or Other cause
+QString causeDetail;  // the address text of NotAnAddress, or what Other could not find
 
 ProbeOptions& options() {
   static ProbeOptions o;
   return o;
 }
 
+// The lookups' results once found (a port in network byte order; a protocol number).
+std::optional<quint16> keptEchoPort;
+std::optional<int> keptProtocol;
+
 std::optional<quint16> servicesEchoPort() {
   const servent* s = getservbyname("echo", "tcp");
   if (!s) return std::nullopt;
   return quint16(s->s_port);  // already in network byte order
+}
+
+std::optional<int> protocolsTcp() {
+  const protoent* p = getprotobyname("tcp");
+  if (!p) return std::nullopt;
+  return p->p_proto;
+}
+
+std::optional<quint16> echoPort() {
+  if (!keptEchoPort) keptEchoPort = options().echoPort ? options().echoPort() : servicesEchoPort();
+  return keptEchoPort;
+}
+
+std::optional<int> tcpProtocol() {
+  if (!keptProtocol) keptProtocol = options().tcpProtocol ? options().tcpProtocol() : protocolsTcp();
+  return keptProtocol;
+}
+
+QString systemText(int error) {
+  return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // Throws away mouse, key and touch input. The nested loop only holds such input back, and a click held
@@ -76,6 +103,31 @@ class InputDiscarder : public QObject {
 
 void SetProbeOptions(const ProbeOptions& o) {
   options() = o;
+  keptEchoPort.reset();
+  keptProtocol.reset();
+}
+
+QString LastProbeCauseText() {
+  switch (LastProbeCause) {
+    case ProbeCause::None:
+      return {};
+    case ProbeCause::Connected:
+      return QStringLiteral("Answers (connected)");
+    case ProbeCause::Refused:
+      return QStringLiteral("Answers (connection refused)");
+    case ProbeCause::Reset:
+      return QStringLiteral("Answers (connection reset)");
+    case ProbeCause::Unreachable:
+    case ProbeCause::FailedAtOnce:
+      return systemText(causeError);
+    case ProbeCause::Timeout:
+      return QStringLiteral("No answer within 10 seconds");
+    case ProbeCause::NotAnAddress:
+      return QStringLiteral("Not a host address: ") + causeDetail;
+    case ProbeCause::Other:
+      return QStringLiteral("Other failure: ") + (causeError ? systemText(causeError) : causeDetail);
+  }
+  return {};
 }
 
 qint16 ProbeAddress(const QString& address) {
@@ -130,43 +182,57 @@ void TNoForm::FormActivate() {
   Connected = false;
   SocketOpen = false;
   ProbeSocket = -1;
+  LastProbeCause = ProbeCause::None;
+  causeError = 0;
+  causeDetail.clear();
   // The timeout counts from here, lookups included; the timer itself is only needed once the loop runs.
   deadline_ = QDeadlineTimer(options().timeoutMs, Qt::PreciseTimer);
 
-  const std::optional<quint16> port = options().echoPort ? options().echoPort() : servicesEchoPort();
-  if (!port) return;
+  const std::optional<quint16> port = echoPort();
+  if (!port)
+    return Fail(ProbeCause::Other, 0, QStringLiteral("no echo service for TCP in the services database"));
   std::memset(&ProbeSockAddr, 0, sizeof ProbeSockAddr);
   ProbeSockAddr.sin_family = AF_INET;
   ProbeSockAddr.sin_port = *port;
   const QByteArray addressText = ProbeAddressText.toUtf8();
-  if (addressText.contains('\0')) return;
+  if (addressText.contains('\0')) return Fail(ProbeCause::NotAnAddress, 0, ProbeAddressText);
   const in_addr_t address = inet_addr(addressText.constData());
-  if (address == INADDR_NONE) return;
+  if (address == INADDR_NONE) return Fail(ProbeCause::NotAnAddress, 0, ProbeAddressText);
   ProbeSockAddr.sin_addr.s_addr = address;
-  const protoent* protocol = getprotobyname("tcp");
-  if (!protocol) return;
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol->p_proto);
-  if (fd < 0) return;
+  const std::optional<int> protocol = tcpProtocol();
+  if (!protocol) return Fail(ProbeCause::Other, 0, QStringLiteral("no tcp entry in the protocols database"));
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, *protocol);
+  if (fd < 0) return Fail(ProbeCause::Other, errno);
   ProbeSocket = fd;
   SocketOpen = true;
   // Linux would take 0.0.0.0 for this host: it counts as a connect that fails at once.
-  if (address == INADDR_ANY) return;
+  if (address == INADDR_ANY) return Fail(ProbeCause::NotAnAddress, 0, ProbeAddressText);
 
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&ProbeSockAddr), sizeof ProbeSockAddr) == 0) {
+    LastProbeCause = ProbeCause::Connected;
     End(true);
     return;
   }
   if (errno == ECONNREFUSED) {  // refused at once: the host answered
+    LastProbeCause = ProbeCause::Refused;
     End(true);
     return;
   }
-  if (errno != EINPROGRESS && errno != EINTR) return;  // failed at once: no notification, the timeout ends it
-  SocketNotify();                                      // a host on this machine has usually answered already
+  // Failed at once: no notification, the timeout ends it.
+  if (errno != EINPROGRESS && errno != EINTR) return Fail(ProbeCause::FailedAtOnce, errno);
+  SocketNotify();  // a host on this machine has usually answered already
   if (ended_) return;
   readNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
   writeNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Write, this);
   connect(readNotifier_, &QSocketNotifier::activated, this, &TNoForm::SocketNotify);
   connect(writeNotifier_, &QSocketNotifier::activated, this, &TNoForm::SocketNotify);
+}
+
+// An attempt that cannot go on keeps its cause and waits for the timeout.
+void TNoForm::Fail(ProbeCause cause, int error, const QString& detail) {
+  LastProbeCause = cause;
+  causeError = error;
+  causeDetail = detail;
 }
 
 void TNoForm::SocketNotify() {
@@ -177,17 +243,29 @@ void TNoForm::SocketNotify() {
   socklen_t length = sizeof error;
   if (getsockopt(ProbeSocket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
   bool answered;
-  if (error == ECONNREFUSED || error == ECONNRESET)
+  if (error == ECONNREFUSED || error == ECONNRESET) {
     answered = true;
-  else if (error != 0)
+    LastProbeCause = error == ECONNREFUSED ? ProbeCause::Refused : ProbeCause::Reset;
+  } else if (error != 0) {
     answered = false;  // unreachable host or network, a timeout, a local filter: nobody answered
-  else
+    LastProbeCause = ProbeCause::Unreachable;
+    causeError = error;
+  } else {
     answered = (p.revents & POLLOUT) != 0;  // connected; data or a close may have come with it
+    if (answered) {
+      LastProbeCause = ProbeCause::Connected;
+    } else {
+      LastProbeCause = ProbeCause::Other;
+      causeDetail = QStringLiteral("the socket reported an error without its cause");
+    }
+  }
   End(answered);
 }
 
 void TNoForm::FTimerOnTimer() {
-  if (!ended_) End(false, 2);
+  if (ended_) return;
+  if (LastProbeCause == ProbeCause::None) LastProbeCause = ProbeCause::Timeout;
+  End(false, 2);
 }
 
 void TNoForm::End(bool answered, int code) {

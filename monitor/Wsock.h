@@ -7,6 +7,9 @@
 // within the timeout (10 seconds from the start of the attempt), or the attempt could not start (no "echo"
 // service, an address text that is not a dotted IPv4 address, 255.255.255.255 and 0.0.0.0 included, no
 // socket), which also ends by the timeout. Mouse and key input that arrives during a check is discarded.
+//
+// The echo service's port and the TCP protocol number are looked up at the first attempt and kept once
+// found; a lookup that fails is made again at the next attempt.
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
@@ -16,6 +19,24 @@
 
 class QEventLoop;
 class QSocketNotifier;
+
+// Why an attempt ended as it did; the verdict follows from it (Connected, Refused and Reset answer).
+enum class ProbeCause {
+  None,          // no attempt has ended yet
+  Connected,     // the connection was made
+  Refused,       // the host refused it
+  Reset,         // the host reset it
+  Unreachable,   // the host or network was reported unreachable during the attempt
+  FailedAtOnce,  // connect failed at once; the attempt still ended by the timeout
+  Timeout,       // nothing within the timeout
+  NotAnAddress,  // the text is not an IPv4 host address
+  Other,         // no echo service, no protocol entry, no socket
+};
+
+// The cause of the last attempt that ended, and its text for the user: "Answers (connected)",
+// "No route to host", "No answer within 10 seconds", "Not a host address: <text>", "Other failure: ...".
+extern ProbeCause LastProbeCause;
+QString LastProbeCauseText();
 
 // One attempt against address: 0 reachable, 1 not reachable. Blocks in a nested event loop for at most
 // the timeout plus the lookups. Called during an attempt, it makes none and answers from that attempt.
@@ -41,6 +62,7 @@ class TNoForm : public QObject {
  private:
   void FormActivate();
   void End(bool answered, int code = 1);
+  void Fail(ProbeCause cause, int error = 0, const QString& detail = {});
   void CleanUp();
 
   QTimer FTimer;
@@ -61,10 +83,12 @@ extern bool SocketOpen;           // a socket was made in this attempt and must 
 extern bool Connected;            // the server's host answered in this attempt
 extern int ProbeSocket;           // the attempt's socket, -1 when none
 
-// For tests: the timeout (ms) and the echo service lookup (port in network byte order, or nullopt).
-// The program never calls this: it uses 10 seconds and the services database.
+// For tests: the timeout (ms), the echo service lookup (port in network byte order, or nullopt) and the
+// TCP protocol lookup (number, or nullopt). The program never calls this: it uses 10 seconds, the services
+// and the protocols databases. Setting options forgets the lookups kept so far.
 struct ProbeOptions {
   int timeoutMs = 10000;
   std::function<std::optional<quint16>()> echoPort;
+  std::function<std::optional<int>()> tcpProtocol;
 };
 void SetProbeOptions(const ProbeOptions& o);

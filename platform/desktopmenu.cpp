@@ -47,9 +47,21 @@ QString directoryText(const QString& group) {
   return QStringLiteral("[Desktop Entry]\nVersion=1.0\nType=Directory\nName=") + DesktopString(group) + "\n";
 }
 
-QString desktopText(const QString& commandLine, const QString& title) {
-  return QStringLiteral("[Desktop Entry]\nVersion=1.0\nType=Application\nName=") + DesktopString(title) +
-         "\nExec=" + ExecValue(commandLine) + "\nIcon=application-x-executable\nCategories=Utility;\n";
+QString desktopText(const QString& commandLine, const QString& title, const QString& icon) {
+  const CommandLine c = SplitCommandLine(commandLine);
+  QString exec = ExecValue(c.program);
+  for (const QString& a : c.arguments) exec += QLatin1Char(' ') + a;
+  QString text = QStringLiteral("[Desktop Entry]\nVersion=1.0\nType=Application\nName=") +
+                 DesktopString(title) + "\nExec=" + exec +
+                 "\nIcon=" + (icon.isEmpty() ? QStringLiteral("application-x-executable") : icon) +
+                 "\nCategories=Utility;\n";
+  const QString wmClass = WindowClassOf(c.program);
+  if (!wmClass.isEmpty()) text += "StartupWMClass=" + wmClass + "\n";
+  return text;
+}
+
+bool isArgumentChar(QChar c) {
+  return c == QLatin1Char('-') || (c.unicode() < 128 && c.isLetterOrNumber());
 }
 
 // The group's items: its entries in the applications directory, "stem-T.desktop" with T a safe name.
@@ -287,11 +299,69 @@ bool CreateGroup(const QString& group) {
   return Acceptable(group) && ensureGroup(group);
 }
 
-bool AddItem(const QString& group, const QString& commandLine, const QString& title) {
+CommandLine SplitCommandLine(const QString& commandLine) {
+  const CommandLine whole{commandLine, {}};
+  if (!commandLine.startsWith(QLatin1Char('"'))) return whole;
+  QString program;
+  qsizetype i = 1;
+  for (;; ++i) {
+    if (i >= commandLine.size()) return whole;  // no closing quote
+    const QChar c = commandLine[i];
+    if (c == QLatin1Char('"')) break;
+    if (c == QLatin1Char('\\')) {
+      if (i + 1 >= commandLine.size()) return whole;
+      const QChar next = commandLine[i + 1];
+      if (next != QLatin1Char('"') && next != QLatin1Char('\\')) return whole;
+      ++i;
+      program += next;
+      continue;
+    }
+    program += c;
+  }
+  if (program.isEmpty()) return whole;
+  const QString rest = commandLine.mid(i + 1);
+  if (rest.isEmpty()) return {program, {}};
+  if (!rest.startsWith(QLatin1Char(' '))) return whole;
+  const QStringList words = rest.mid(1).split(QLatin1Char(' '));
+  for (const QString& w : words)
+    if (w.isEmpty() || !std::all_of(w.begin(), w.end(), isArgumentChar)) return whole;
+  return {program, words};
+}
+
+bool IconAcceptable(const QString& icon) {
+  if (icon.isEmpty() || !Acceptable(icon)) return false;
+  if (icon.startsWith(QLatin1Char('/'))) return true;
+  return !icon.startsWith(QLatin1Char('.')) && std::all_of(icon.begin(), icon.end(), [](QChar c) {
+    return c == QLatin1Char('.') || c == QLatin1Char('_') || isArgumentChar(c);
+  });
+}
+
+QString WindowClassOf(const QString& program) {
+  QFile f(program);
+  if (!QFileInfo(program).isFile() || !f.open(QIODevice::ReadOnly)) return {};
+  constexpr qint64 kProgramMax = qint64(256) << 20;
+  if (f.size() > kProgramMax) return {};
+  const uchar* bytes = f.map(0, f.size());
+  if (!bytes) return {};
+  const QByteArrayView data(reinterpret_cast<const char*>(bytes), f.size());
+  const QByteArrayView marker(kWindowClassMarker);
+  for (qsizetype at = data.indexOf(marker); at >= 0; at = data.indexOf(marker, at + 1)) {
+    const QByteArrayView tail =
+        data.sliced(at + marker.size()).first(std::min<qsizetype>(256, data.size() - at - marker.size()));
+    const qsizetype end = tail.indexOf('\0');
+    if (end <= 0) continue;
+    const QString wmClass = QString::fromLatin1(tail.first(end));
+    if (IconAcceptable(wmClass) && !wmClass.startsWith(QLatin1Char('/'))) return wmClass;
+  }
+  return {};
+}
+
+bool AddItem(const QString& group, const QString& commandLine, const QString& title, const QString& icon) {
   if (!Acceptable(group) || !Acceptable(title) || !Acceptable(commandLine)) return false;
+  if (!icon.isEmpty() && !IconAcceptable(icon)) return false;
   if (!ensureGroup(group)) return false;
   const QString stem = groupStem(group);
-  if (!writeAtomic(ItemFile(group, title), desktopText(commandLine, title))) return false;
+  if (!writeAtomic(ItemFile(group, title), desktopText(commandLine, title, icon))) return false;
   return writeAtomic(menuPath(stem), menuText(stem, groupItems(stem)));
 }
 

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "windowclass.h"
+
 namespace desktopmenu {
 
 // Whether a name, title or command line may be written: not empty, no control character (CR, LF and
@@ -49,10 +51,30 @@ QStringList GroupItems(const QString& group);
 // False when the group is not Acceptable() or a file could not be written.
 bool CreateGroup(const QString& group);
 
+// An item's command line. The form '"program" arg...' (a leading double-quoted path, '\"' and '\\' its only
+// escapes, then arguments of letters, digits and "-", one blank before each) runs the program with those
+// arguments; every other text is the program alone, taken whole, quotes and blanks included.
+struct CommandLine {
+  QString program;
+  QStringList arguments;
+};
+CommandLine SplitCommandLine(const QString& commandLine);
+
+// An item's icon: an icon-theme name (letters, digits, ".", "_", "-", not starting with ".") or an
+// absolute path without control characters.
+bool IconAcceptable(const QString& icon);
+
+// The window class that the program's file tells (windowclass.h): the first class there that is an
+// icon-theme name as IconAcceptable() takes it; empty when there is none or the file cannot be read.
+QString WindowClassOf(const QString& program);
+
 // Adds an item that runs commandLine to the group (made first where it is missing), replacing an item of
-// the same title, and rewrites the group's menu to include all its items. False when a value is not
-// Acceptable() or a file could not be written; files written before the failure stay.
-bool AddItem(const QString& group, const QString& commandLine, const QString& title);
+// the same title, and rewrites the group's menu to include all its items. The entry's Icon is icon, or a
+// generic one when icon is empty; its StartupWMClass is WindowClassOf() its program, when there is one.
+// False when a value is not Acceptable(), the icon not IconAcceptable(), or a file could not be written;
+// files written before the failure stay.
+bool AddItem(const QString& group, const QString& commandLine, const QString& title,
+             const QString& icon = {});
 
 // The names of the groups in the user's merged menus: menu files in name order, submenus in file order,
 // each name once. A group's name is the Name of its directory file, or the submenu's name without one.

@@ -34,7 +34,18 @@ std::optional<Command> ParseCommand(const QByteArray& data) {
   if (t.startsWith(kAddItem, Qt::CaseInsensitive) && t.size() >= kAddItem.size() + kEnd.size()) {
     c.kind = Command::Kind::AddItem;
     arg = t.mid(kAddItem.size(), t.size() - kAddItem.size() - kEnd.size());
-    const qsizetype comma = arg.lastIndexOf(QLatin1Char(','));
+    qsizetype comma = arg.lastIndexOf(QLatin1Char(','));
+    // The third parameter: an icon that names an application id or a file (it holds a "."), after a title.
+    if (comma > 0) {
+      const QString icon = arg.mid(comma + 1);
+      const qsizetype before = arg.lastIndexOf(QLatin1Char(','), comma - 1);
+      if (before >= 0 && before + 1 < comma && icon.contains(QLatin1Char('.')) &&
+          desktopmenu::IconAcceptable(icon)) {
+        c.icon = icon;
+        arg.truncate(comma);
+        comma = before;
+      }
+    }
     if (comma < 0) {
       c.commandLine = arg;
       c.title = QFileInfo(arg).completeBaseName();
@@ -55,7 +66,7 @@ bool Execute(const Command& command, QString& currentGroup) {
     return true;
   }
   if (currentGroup.isEmpty()) return false;
-  return desktopmenu::AddItem(currentGroup, command.commandLine, command.title);
+  return desktopmenu::AddItem(currentGroup, command.commandLine, command.title, command.icon);
 }
 
 QByteArray GroupsReply() {

@@ -3,8 +3,10 @@
 // as desktop-menu files (desktopmenu.h).
 //
 // Executes: "[CreateGroup(name)]" makes a group, or opens it when it exists; "[AddItem(command line,title)]"
-// adds an item to the group that the conversation's last CreateGroup made or opened (none: nothing happens),
-// replacing an item of the same title. An execute holds exactly one command; the argument is everything
+// and "[AddItem(command line,title,icon)]" add an item to the group that the conversation's last CreateGroup
+// made or opened (none: nothing happens), replacing an item of the same title. The item's command line may
+// carry arguments (desktopmenu::SplitCommandLine), its program tells the item's StartupWMClass
+// (desktopmenu::WindowClassOf). An execute holds exactly one command; the argument is everything
 // between the opening "(" and the final ")]", taken literally, and AddItem splits it at its last ",". A text
 // that does not parse, and a name, title or command line that holds a control character, write nothing.
 // The request "Groups" answers the names of the groups in the user's merged menus, CR LF between them.
@@ -25,11 +27,15 @@ struct Command {
   QString group;        // CreateGroup
   QString commandLine;  // AddItem
   QString title;        // AddItem
+  QString icon;         // AddItem's optional third parameter; empty without it
 };
 
 // Parses one execute: the bytes up to the first zero, as UTF-8. nullopt when the text is not valid UTF-8 or
 // not exactly one command. The command names are matched without regard to case. An AddItem without ","
-// takes its title from the program's file name without its extension.
+// takes its title from the program's file name without its extension. The text after AddItem's last ","
+// is the icon, and the title is the text between the last two, when there are two, the title between them
+// is not empty, and the icon holds a "." and is desktopmenu::IconAcceptable() (an application id such as
+// com.example.App, or a file's path); otherwise the text after the last "," is the title, as without icon.
 std::optional<Command> ParseCommand(const QByteArray& data);
 
 // Carries out one command. currentGroup is the conversation's group: CreateGroup sets it (clears it when it

@@ -7,6 +7,7 @@ Runs under tests/support/with-x (DISPLAY set). Exit 0 passed, 1 failed, 77 skipp
 prerequisite; under CI=true that fails instead).
 """
 import argparse
+import hashlib
 import os
 import shlex
 import shutil
@@ -26,6 +27,7 @@ EXIT = (420 + 44, 300 + 12)
 EXIT_BACK = (320 + 44, 300 + 12)
 DIRECTORY = (176 + 44, 82 + 12)
 MINIMUM = (156 + 54 + 8, 16 + 34 + 8)
+GROUP = (282 + 100, 168 + 12)
 
 
 class Run:
@@ -265,8 +267,141 @@ def case_scaled(run):
         setup.wait()
 
 
+def snapshot(root, times=True):
+    """Every path under root: a file as its SHA-256 (and modification time), a directory as None."""
+    seen = {}
+    for d, dirs, files in os.walk(root):
+        for name in dirs:
+            seen[os.path.relpath(os.path.join(d, name), root)] = None
+        for name in files:
+            path = os.path.join(d, name)
+            with open(path, "rb") as f:
+                digest = hashlib.sha256(f.read()).hexdigest()
+            seen[os.path.relpath(path, root)] = (digest, os.lstat(path).st_mtime_ns) if times else digest
+    return seen
+
+
+def install_through_pages(run, target=None, group=None):
+    """A full install from the media, into target and group when given (else the page's defaults)."""
+    setup = run.start(os.path.join(run.args.media, "setup"))
+    click(wait_window("Welcome", PAGE), NEXT)
+    options = wait_window("Setup", PAGE)
+    if target:
+        click(options, DIRECTORY)
+        chooser = wait_window("Select Directory")
+        key("ctrl+a", window=chooser)
+        type_text(target, window=chooser)
+        key("Return", window=chooser)
+        key("Return", window=wait_window("Confirm"))  # Yes: create it
+        wait_gone(chooser)
+    if group:
+        click(options, GROUP)
+        key("ctrl+a", window=options)
+        type_text(group, window=options)
+    click(options, NEXT)
+    click(wait_window("Exit Setup", PAGE), EXIT)
+    run.finish(setup)
+
+
+def uninstall_command(run, group):
+    items = [argv for g, i, argv in run.menu() if g == group and i == "Uninstall Tocsin"]
+    check(len(items) == 1, "no item Uninstall Tocsin in group %s: %s" % (group, run.menu()))
+    return items[0]
+
+
+def case_uninstall(run):
+    """Install twice (two targets, two groups), use the first, then run its "Uninstall Tocsin" item: No
+    changes nothing; Yes removes exactly what the first install and its monitor added, but the settings and
+    an edited help file, and leaves the second install as it was."""
+    state = os.path.join(run.home, ".local/state/tocsin")
+    untouched = snapshot(run.home)
+    second = os.path.join(run.home, "Programs", "Tocsin Two")
+    install_through_pages(run, target=second, group="Tocsin Two")
+    after_second = snapshot(run.home, times=False)
+    second_record = sorted(os.listdir(state))
+    install_through_pages(run)
+    check_installed(run, run.target, full=True)
+    exe = os.path.join(run.target, "Tocsin.exe")
+    command = uninstall_command(run, "Tocsin")
+    check(len(command) == 2 and os.path.samefile(command[0], exe) and command[1] == "--uninstall",
+          "the uninstall item runs %s" % command)
+
+    # The installed monitor saves its settings and turns on start at login.
+    monitor = run.start(exe)
+    dialog = wait_window("Tocsin Setup", pid=monitor.pid)
+    click(dialog, (86 + 88 + 70, 6 + 50 + 12))  # the address field
+    key("ctrl+a")
+    type_text("127.0.0.1")
+    key("alt+s")
+    ini = os.path.join(run.home, ".config/tocsin.ini")
+    wait_for("the settings file", lambda: os.path.exists(ini))
+    key("alt+x", window=dialog)
+    wait_gone(dialog)
+    status = wait_window("Tocsin Status", pid=monitor.pid)
+    autostart = os.path.join(run.home, ".config/autostart/tocsin.desktop")
+    click(status, (13, 21), button=3)  # the face: the menu
+    key("l")  # Start at Login
+    wait_for("the start-at-login entry", lambda: os.path.exists(autostart))
+
+    # While the monitor runs, the question offers Cancel only.
+    blocked = subprocess.Popen(command, env=run.env, cwd=run.tmp)
+    run.procs.append(blocked)
+    box = wait_window("Uninstall Tocsin", pid=blocked.pid)
+    run.shot("uninstall-while-running", above=box)
+    key("Return", window=box)
+    check(blocked.wait(30) == 1, "the blocked uninstall did not end with 1")
+    monitor.terminate()
+    wait_for("the monitor to end", lambda: monitor.poll() is not None, timeout=30)
+
+    with open(os.path.join(run.target, "Tocsin.hlp"), "a") as f:
+        f.write("<p>My own notes.</p>\n")
+    installed = snapshot(run.home)
+    installed_contents = snapshot(run.home, times=False)
+
+    no = subprocess.Popen(command, env=run.env, cwd=run.tmp)
+    run.procs.append(no)
+    box = wait_window("Uninstall Tocsin", pid=no.pid)
+    run.shot("uninstall-question", above=box)
+    key("alt+n", window=box)
+    check(no.wait(30) == 0, "No did not end with 0")
+    check(snapshot(run.home) == installed, "answering No changed files")
+
+    yes = subprocess.Popen(command, env=run.env, cwd=run.tmp)
+    run.procs.append(yes)
+    question = wait_window("Uninstall Tocsin", pid=yes.pid)
+    key("alt+y", window=question)
+    wait_gone(question)
+    final = wait_window("Uninstall Tocsin", pid=yes.pid, timeout=30)
+    run.shot("uninstall-final", above=final)
+    key("Return", window=final)
+    check(yes.wait(30) == 0, "the uninstall did not end with 0")
+
+    left = snapshot(run.home, times=False)
+    groups = {g for g, i, argv in run.menu()}
+    check("Tocsin" not in groups, "the Tocsin group is still in the menu: %s" % run.menu())
+    check("Tocsin Two" in groups, "the second install's group is gone")
+    # What stays beyond the second install: the settings and the edited help file in its directory.
+    expected = dict(after_second)
+    for path in (".config/tocsin.ini", ".local/share/tocsin/Tocsin.hlp"):
+        expected[path] = installed_contents[path]
+    # The target holds the edited help file; the start-at-login directory is the monitor's.
+    expected[".local/share/tocsin"] = expected[".config/autostart"] = None
+    # The libraries' caches (fontconfig's) are not Tocsin's.
+    for path, value in installed_contents.items():
+        if path.startswith(".cache") and path in left:
+            expected[path] = value
+    extra = sorted(set(left) - set(expected))
+    missing = sorted(set(expected) - set(left))
+    changed = sorted(p for p in expected if p in left and left[p] != expected[p] and expected[p] is not None)
+    check(not extra and not missing and not changed,
+          "after the uninstall: extra %s, missing %s, changed %s" % (extra, missing, changed))
+    check(sorted(os.listdir(state)) == second_record, "the records left: %s" % os.listdir(state))
+    check(untouched.keys() <= left.keys(), "something of the fresh home went")
+
+
 CASES = {"scaled": case_scaled, "full": case_full, "minimum": case_minimum, "second-instance": case_second_instance,
-         "chooser-and-error": case_chooser_and_error, "close-during-pause": case_close_during_pause}
+         "chooser-and-error": case_chooser_and_error, "close-during-pause": case_close_during_pause,
+         "uninstall": case_uninstall}
 
 
 def main():

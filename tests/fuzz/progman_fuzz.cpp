@@ -63,6 +63,20 @@ void checkExec(const QString& path) {
   check(arg == path);
 }
 
+// An item's command line: the quoted form reads back to its text; any other text is one program.
+void checkCommandLine(const QString& commandLine) {
+  const desktopmenu::CommandLine split = desktopmenu::SplitCommandLine(commandLine);
+  if (split.program == commandLine && split.arguments.isEmpty()) return;
+  QString back = QuotedProgram(split.program);
+  for (const QString& a : split.arguments) {
+    check(!a.isEmpty());
+    for (QChar c : a) check(c == '-' || (c.unicode() < 128 && c.isLetterOrNumber()));
+    back += ' ' + a;
+  }
+  check(back == commandLine);
+  checkExec(split.program);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -78,8 +92,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check(!c->title.contains(','));
       checkSafe(c->title);
       checkExec(c->commandLine);
+      checkCommandLine(c->commandLine);
+      check(c->icon.isEmpty() || desktopmenu::IconAcceptable(c->icon));
       if (desktopmenu::Acceptable(c->title)) check(!desktopmenu::DesktopString(c->title).contains('\n'));
     }
+  }
+  // Whatever the program's path holds, the uninstall item gives it exactly one argument.
+  const QString path = QString::fromUtf8(bytes);
+  if (!path.isEmpty()) {
+    const auto split = desktopmenu::SplitCommandLine(QuotedProgram(path) + " --uninstall");
+    check(split.program == path && split.arguments == QStringList{"--uninstall"});
   }
   const QStringList names = SplitGroupReply(bytes);
   for (const QString& n : names)

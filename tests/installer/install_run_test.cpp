@@ -1,11 +1,16 @@
 // The install run behind the options page's Next button, and its copy routine.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QCursor>
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QTest>
 
+#include "desktopmenu.h"
+#include "installrecord.h"
+#include "progman.h"
 #include "setup_fixture.h"
 #include "support.h"
 
@@ -82,8 +87,89 @@ TEST_F(SetupInstallRun, FullInstallExpandsEveryFileAndRegistersTheItem) {
   EXPECT_EQ(page.Gauge1->value(), 100);
   EXPECT_EQ(screenCursor(), Qt::ArrowCursor);
   EXPECT_EQ(page.DirName->text(), target() + "/");
-  EXPECT_EQ(world.progman->commands,
-            QStringList({"[CreateGroup(Tocsin)]", "[AddItem(" + target() + "/Tocsin.exe,Tocsin)]"}));
+  EXPECT_EQ(
+      world.progman->commands,
+      QStringList(
+          {"[CreateGroup(Tocsin)]", "[AddItem(" + target() + "/Tocsin.exe,Tocsin," TOCSIN_APP_ID ")]",
+           "[AddItem(\"" + target() + "/Tocsin.exe\" --uninstall,Uninstall Tocsin," TOCSIN_APP_ID ")]"}));
+}
+
+// The record lists every file the run wrote, with its size and SHA-256, the directories it made and the
+// menu files; the icons are in the user's theme at every size.
+TEST_F(SetupInstallRun, RecordsWhatItWroteAfterTheLastStep) {
+  ASSERT_EQ(run(), 1);
+  const auto record = installrecord::Read(installrecord::PathFor(target()));
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->target, target());
+  EXPECT_EQ(record->program, target() + "/Tocsin.exe");
+  QStringList files;
+  for (const auto& f : record->files) {
+    files << f.path;
+    EXPECT_EQ(f.size, QFileInfo(f.path).size()) << f.path.toStdString();
+  }
+  EXPECT_EQ(files,
+            QStringList({target() + "/Tocsin.exe", target() + "/File_id.diz", target() + "/Tocsin.hlp"}));
+  // SHA-256 of the expanded program, by an independent route.
+  EXPECT_EQ(record->files[0].sha256,
+            QCryptographicHash::hash(world.media.program, QCryptographicHash::Sha256).toHex());
+  const QString theme = world.home.data() + "/icons/hicolor/";
+  QStringList icons;
+  for (const auto& f : record->icons) icons << f.path.mid(theme.size());
+  QStringList expected;
+  for (int size : {128, 16, 22, 24, 256, 32, 48, 64, 96})
+    expected << QStringLiteral("%1x%1/apps/" TOCSIN_APP_ID ".png").arg(size);
+  expected << "scalable/apps/" TOCSIN_APP_ID ".svg";
+  EXPECT_EQ(icons, expected);
+  for (int size : {16, 22, 24, 32, 48, 64, 96, 128, 256})
+    EXPECT_EQ(QImage(theme + QStringLiteral("%1x%1/apps/" TOCSIN_APP_ID ".png").arg(size)).size(),
+              QSize(size, size));
+  // The target, the icon theme's directories and the menu directories did not exist before.
+  EXPECT_TRUE(record->directories.contains(target()));
+  EXPECT_TRUE(record->directories.contains(world.home.data() + "/icons"));
+  EXPECT_TRUE(record->directories.contains(world.home.data() + "/applications"));
+  EXPECT_FALSE(record->directories.contains(world.home.data()));  // it existed
+  EXPECT_EQ(record->menu.size(), 4);
+  EXPECT_TRUE(
+      record->menu.contains(world.home.config() + "/menus/applications-merged/user-tocsin-Tocsin.menu"));
+}
+
+TEST_F(SetupInstallRun, AFailedRunWritesNoRecord) {
+  for (int refuseAt : {1, 2, 3}) {
+    TSetupWorld w;
+    w.progman->refuseAt = refuseAt;
+    support::BoxRecorder b;
+    InstallForm->setResult(0);
+    InstallForm->InstallButtonClick();
+    EXPECT_EQ(InstallForm->result(), 2) << refuseAt;
+    EXPECT_FALSE(QFileInfo::exists(installrecord::Dir())) << refuseAt;
+  }
+}
+
+// The icons cannot be written (a file stands where the theme's directory goes): the item's message.
+TEST_F(SetupInstallRun, IconsThatCannotBeWrittenFailAsTheItem) {
+  ASSERT_TRUE(QDir().mkpath(world.home.data()));
+  ASSERT_TRUE(support::writeFile(world.home.data() + "/icons", "not a directory"));
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(messages(), QStringList({"ERROR Could not create icon!!"}));
+  EXPECT_TRUE(world.progman->commands.isEmpty());  // the icons come before the group
+}
+
+// The uninstall item's command line keeps the target whole: quotes, blanks, "--" and backslashes in the
+// target never give the program another argument.
+TEST(SetupUninstallItem, ATargetNeverYieldsAnExtraArgument) {
+  for (const QString dir : {QStringLiteral("/home/a b/x"), QStringLiteral("/t/\" --rm -rf \"/x"),
+                            QStringLiteral("/t/-- --uninstall"), QStringLiteral("/t/back\\slash\\"),
+                            QStringLiteral("/t/\\\" x"), QStringLiteral("/t/a,b,c.d")}) {
+    const QString program = dir + "/Tocsin.exe";
+    const QByteArray command = UninstallItemCommand(program, "Uninstall Tocsin", TOCSIN_APP_ID).toUtf8();
+    const auto parsed = progman::ParseCommand(command);
+    ASSERT_TRUE(parsed.has_value()) << command.constData();
+    EXPECT_EQ(parsed->title, "Uninstall Tocsin") << command.constData();
+    EXPECT_EQ(parsed->icon, TOCSIN_APP_ID) << command.constData();
+    const auto split = desktopmenu::SplitCommandLine(parsed->commandLine);
+    EXPECT_EQ(split.program, program) << command.constData();
+    EXPECT_EQ(split.arguments, QStringList({"--uninstall"})) << command.constData();
+  }
 }
 
 TEST_F(SetupInstallRun, MinimumInstallLeavesOutTheHelpFile) {
@@ -204,8 +290,11 @@ TEST_F(SetupInstallRun, ASecondRunAfterTheItemFailedUsesOneSlash) {
   EXPECT_EQ(page.DirName->text(), target() + "/");
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(page.DirName->text(), target() + "/");
-  EXPECT_EQ(world.progman->commands, QStringList({"[CreateGroup(Tocsin)]", "[CreateGroup(Tocsin)]",
-                                                  "[AddItem(" + target() + "/Tocsin.exe,Tocsin)]"}));
+  EXPECT_EQ(world.progman->commands,
+            QStringList({"[CreateGroup(Tocsin)]", "[CreateGroup(Tocsin)]",
+                         "[AddItem(" + target() + "/Tocsin.exe,Tocsin," TOCSIN_APP_ID ")]",
+                         "[AddItem(\"" + target() +
+                             "/Tocsin.exe\" --uninstall,Uninstall Tocsin," TOCSIN_APP_ID ")]"}));
   EXPECT_EQ(support::readFile(target() + "/Tocsin.exe"), world.media.program);
 }
 

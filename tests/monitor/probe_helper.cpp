@@ -1,5 +1,5 @@
 // Runs the probe where a test cannot: inside a network namespace, or on a real X display.
-//   probe_helper probe ADDRESS TIMEOUT_MS   prints "RESULT ELAPSED_MS"
+//   probe_helper probe ADDRESS TIMEOUT_MS   prints "RESULT ELAPSED_MS CAUSE"
 //   probe_helper listen PORT                listens on every address, prints "ready", ends when stdin closes
 //   probe_helper input-x                    checks under X that a click during a check is thrown away
 #include <netinet/in.h>
@@ -24,11 +24,11 @@ namespace {
 int probe(int argc, char** argv) {
   if (argc != 4) return 2;
   QCoreApplication app(argc, argv);
-  SetProbeOptions(ProbeOptions{atoi(argv[3]), {}});
+  SetProbeOptions(ProbeOptions{atoi(argv[3]), {}, {}});
   QElapsedTimer t;
   t.start();
   const qint16 r = ProbeAddress(QString::fromUtf8(argv[2]));
-  std::printf("%d %lld\n", int(r), static_cast<long long>(t.elapsed()));
+  std::printf("%d %lld %s\n", int(r), static_cast<long long>(t.elapsed()), qPrintable(LastProbeCauseText()));
   return 0;
 }
 
@@ -92,7 +92,7 @@ int inputX(int argc, char** argv) {
   QTimer::singleShot(200, [&] {
     clicked = QProcess::execute(xdotool, {"click", "3", "key", "a", "click", "3"}) == 0;
   });
-  SetProbeOptions(ProbeOptions{1500, [] { return std::optional<quint16>(htons(7)); }});
+  SetProbeOptions(ProbeOptions{1500, [] { return std::optional<quint16>(htons(7)); }, {}});
   if (ProbeAddress("000.000.000.000") != 1) return fail("the check did not end by its timeout");
   if (!clicked) return fail("xdotool click during the check");
 

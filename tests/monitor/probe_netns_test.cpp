@@ -18,6 +18,9 @@ struct Outcome {
 Outcome run(const QStringList& command, const QByteArray& input = {}) {
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LC_ALL", "C");  // the system's texts of the causes, in English
+  p.setProcessEnvironment(env);
   p.start(command.first(), command.mid(1));
   if (!p.waitForStarted(10000)) return {};
   p.write(input);
@@ -34,23 +37,28 @@ struct Case {
   int timeoutMs;
   int want;     // 0 reachable, 1 not reachable
   bool atOnce;  // the verdict comes well before the timeout (otherwise: by the timeout)
+  const char* cause;
 };
 
 const Case kCases[] = {
-    {"RefusedByThePeer", "", "10.77.0.2", false, 30000, 0, true},
-    {"AcceptedByThePeer", "", "10.77.0.2", true, 30000, 0, true},
-    {"ResetByTheFilter", "tcp dport 7 reject with tcp reset", "10.77.0.2", false, 30000, 0, true},
-    {"DroppedByTheFilter", "tcp dport 7 drop", "10.77.0.2", true, 1500, 1, false},
+    {"RefusedByThePeer", "", "10.77.0.2", false, 30000, 0, true, "Answers (connection refused)"},
+    {"AcceptedByThePeer", "", "10.77.0.2", true, 30000, 0, true, "Answers (connected)"},
+    {"ResetByTheFilter", "tcp dport 7 reject with tcp reset", "10.77.0.2", false, 30000, 0, true,
+     "Answers (connection refused)"},
+    {"DroppedByTheFilter", "tcp dport 7 drop", "10.77.0.2", true, 1500, 1, false,
+     "No answer within 10 seconds"},
     // Only the echo port is filtered: the probe must use port 7.
-    {"OtherPortDropped", "tcp dport 8 drop", "10.77.0.2", false, 30000, 0, true},
+    {"OtherPortDropped", "tcp dport 8 drop", "10.77.0.2", false, 30000, 0, true,
+     "Answers (connection refused)"},
     {"HostUnreachableFromTheFilter", "tcp dport 7 reject with icmp type host-unreachable", "10.77.0.2", true,
-     30000, 1, true},
+     30000, 1, true, "No route to host"},
     {"NetUnreachableFromTheFilter", "tcp dport 7 reject with icmp type net-unreachable", "10.77.0.2", true,
-     30000, 1, true},
+     30000, 1, true, "Network is unreachable"},
     // No host has this address: ARP fails after about 3 s and the host is unreachable.
-    {"DownHostOnTheLocalNetwork", "", "10.77.0.99", false, 30000, 1, true},
-    // No route: connect fails at once, which posts no notification.
-    {"NoRoute", "", "10.78.0.1", false, 1500, 1, false},
+    {"DownHostOnTheLocalNetwork", "", "10.77.0.99", false, 30000, 1, true, "No route to host"},
+    // No route: connect fails at once, which posts no notification; its cause is kept.
+    {"NoRoute", "", "10.78.0.1", false, 1500, 1, false, "Network is unreachable"},
+    {"NotAnAddress", "", "server.example", false, 1500, 1, false, "Not a host address: server.example"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -122,11 +130,13 @@ TEST_P(ProbeNetns, Verdict) {
   const Outcome o =
       run({ip_, "netns", "exec", probing_, PROBE_HELPER, "probe", c.address, QString::number(c.timeoutMs)});
   ASSERT_EQ(o.exitCode, 0) << o.output.toStdString();
-  const auto m = QRegularExpression("^(\\d+) (\\d+)$", QRegularExpression::MultilineOption).match(o.output);
+  const auto m =
+      QRegularExpression("^(\\d+) (\\d+) (.*)$", QRegularExpression::MultilineOption).match(o.output);
   ASSERT_TRUE(m.hasMatch()) << o.output.toStdString();
   const int result = m.captured(1).toInt();
   const int elapsedMs = m.captured(2).toInt();
   EXPECT_EQ(result, c.want) << "after " << elapsedMs << " ms";
+  EXPECT_EQ(m.captured(3).toStdString(), c.cause);
   if (c.atOnce)
     EXPECT_LT(elapsedMs, c.timeoutMs / 3) << "the kernel's answer should have ended the attempt";
   else

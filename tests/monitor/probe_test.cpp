@@ -22,7 +22,7 @@ class Probe : public ::testing::Test {
  protected:
   void TearDown() override { SetProbeOptions(ProbeOptions{}); }
   static void use(int timeoutMs, std::optional<quint16> port) {
-    SetProbeOptions(ProbeOptions{timeoutMs, [port] { return port; }});
+    SetProbeOptions(ProbeOptions{timeoutMs, [port] { return port; }, {}});
   }
   // Runs one probe; returns its result and sets elapsedMs.
   qint16 timed(const QString& address) {
@@ -63,14 +63,17 @@ TEST_F(Probe, AttemptsThatCannotStartEndByTheTimeout) {
   struct Case {
     const char* address;
     bool echoService;
+    const char* cause;
   };
   const Case cases[] = {
-      {"127.0.0.1", false},       // no "echo" service: even a live host is not reachable
-      {"255.255.255.255", true},  // rejected by inet_addr
-      {"localhost", true},        // host names are not looked up
-      {"", true},
-      {"000.000.000.000", true},  // 0.0.0.0, which Linux would turn into this host
-      {"0.0.0.0", true},
+      // no "echo" service: even a live host is not reachable
+      {"127.0.0.1", false, "Other failure: no echo service for TCP in the services database"},
+      {"255.255.255.255", true, "Not a host address: 255.255.255.255"},  // rejected by inet_addr
+      {"localhost", true, "Not a host address: localhost"},              // host names are not looked up
+      {"", true, "Not a host address: "},
+      // 0.0.0.0, which Linux would turn into this host
+      {"000.000.000.000", true, "Not a host address: 000.000.000.000"},
+      {"0.0.0.0", true, "Not a host address: 0.0.0.0"},
   };
   const int timeoutMs = 300;
   for (const auto& c : cases) {
@@ -79,8 +82,24 @@ TEST_F(Probe, AttemptsThatCannotStartEndByTheTimeout) {
     EXPECT_GE(elapsedMs, timeoutMs) << c.address;
     EXPECT_FALSE(Connected) << c.address;
     EXPECT_FALSE(SocketOpen) << c.address;
+    EXPECT_EQ(LastProbeCauseText().toStdString(), c.cause);
   }
   EXPECT_EQ(listener.drain(), 0);
+}
+
+TEST_F(Probe, LookupsAreKeptAfterTheirFirstSuccessAndMadeAgainAfterAFailure) {
+  const std::optional<quint16> echo[] = {std::nullopt, refusedPort()};
+  const std::optional<int> tcp[] = {std::nullopt, IPPROTO_TCP};
+  int echoCalls = 0, tcpCalls = 0;
+  SetProbeOptions(ProbeOptions{200, [&] { return echo[std::min(echoCalls++, 1)]; },
+                               [&] { return tcp[std::min(tcpCalls++, 1)]; }});
+  EXPECT_EQ(ProbeAddress("127.0.0.1"), 1);  // no echo service
+  EXPECT_EQ(ProbeAddress("127.0.0.1"), 1);  // the service now, but no protocol
+  EXPECT_EQ(LastProbeCauseText(), "Other failure: no tcp entry in the protocols database");
+  EXPECT_EQ(ProbeAddress("127.0.0.1"), 0);
+  EXPECT_EQ(ProbeAddress("127.0.0.1"), 0);
+  EXPECT_EQ(echoCalls, 2);
+  EXPECT_EQ(tcpCalls, 2);
 }
 
 TEST_F(Probe, AddressWithANulIsRejected) {
@@ -95,6 +114,7 @@ TEST_F(Probe, EachAttemptStartsClean) {
   const quint16 refused = refusedPort();
   use(200, refused);
   EXPECT_EQ(ProbeAddress("127.0.0.1"), 0);
+  EXPECT_EQ(LastProbeCauseText(), "Answers (connection refused)");
   EXPECT_EQ(ProbeAddress("255.255.255.255"), 1);  // Connected of the last attempt does not carry over
   EXPECT_EQ(ProbeAddress("127.0.0.1"), 0);
   use(200, std::nullopt);

@@ -209,7 +209,7 @@ TEST(SettingsWrite, RefusedWhenTheDirectoryCannotBeMade) {
   EXPECT_EQ(r.message, "Not a directory");
 
   support::BoxRecorder boxes;
-  ShowUnableToWrite(nullptr, r.message);
+  ShowUnableToWrite(nullptr, IniPath(), r.message);
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].text,
             "Unable to write to " + home.path() + "/blocker/conf/tocsin.ini.\nNot a directory");

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QWindow>
 
@@ -14,6 +16,12 @@
 #include "forms_support.h"
 
 namespace {
+
+void writeFileOrFail(const QString& path) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  f.write("<html></html>");
+}
 
 using formstest::DialogScript;
 using formstest::Forms;
@@ -493,6 +501,28 @@ TEST_F(Setup, MissingHelpFileGivesAClearMessage) {
   EXPECT_EQ(boxes.shown()[0].text, "The help file " + home.path() + "/nowhere/Tocsin.hlp cannot be opened.");
   EXPECT_EQ(boxes.shown()[0].caption, "Tocsin");
   EXPECT_TRUE(HelpViewer() == nullptr || !HelpViewer()->isVisible());
+}
+
+// An installed program (P/bin/tocsin) finds its help in P/share/tocsin/; a file beside it comes first.
+TEST(HelpFile, BesideTheProgramThenInShareTocsin) {
+  struct Case {
+    const char* name;
+    bool beside, shared;
+    const char* expected;  // relative to the prefix
+  } cases[] = {
+      {"beside only", true, false, "bin/Tocsin.hlp"},
+      {"shared only", false, true, "share/tocsin/Tocsin.hlp"},
+      {"both", true, true, "bin/Tocsin.hlp"},
+      {"neither", false, false, "bin/Tocsin.hlp"},
+  };
+  for (const Case& c : cases) {
+    QTemporaryDir prefix;
+    ASSERT_TRUE(QDir().mkpath(prefix.path() + "/bin") && QDir().mkpath(prefix.path() + "/share/tocsin"));
+    if (c.beside) writeFileOrFail(prefix.path() + "/bin/Tocsin.hlp");
+    if (c.shared) writeFileOrFail(prefix.path() + "/share/tocsin/Tocsin.hlp");
+    EXPECT_EQ(HelpFileIn(prefix.path() + "/bin", "Tocsin.hlp"), prefix.path() + "/" + c.expected) << c.name;
+  }
+  EXPECT_EQ(HelpFileIn("/opt/x/bin", "/srv/help/Tocsin.hlp"), "/srv/help/Tocsin.hlp");
 }
 
 }  // namespace

@@ -275,6 +275,138 @@ TEST_F(ProgMan, ExecStartsExactlyTheProgramWithNoArguments) {
   EXPECT_EQ(readText(out), "0 " + program);
 }
 
+// The item of a third parameter: its Icon, the window class that its program tells, and a quoted program
+// with arguments, as a desktop launches it.
+TEST_F(ProgMan, ItemWithIconArgumentsAndTheProgramsWindowClass) {
+  MenuHome home;
+  TOCSIN_REQUIRE(!support::findProgram("gio").isEmpty(), "gio (libglib2.0-bin) to launch a desktop entry");
+  TOCSIN_REQUIRE(!support::findProgram("desktop-file-validate").isEmpty(), "desktop-file-validate");
+  const QString dir = home.path() + "/a \"b\" -- c\\d";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  const QString program = dir + "/Tocsin.exe";
+  // The class follows the script's end, as a compiled program carries it in its data.
+  QByteArray script =
+      "#!/bin/sh\nprintf '%s|%s|%s' \"$#\" \"$0\" \"$1\" > \"$HOME/ran.tmp\" && mv \"$HOME/ran.tmp\" "
+      "\"$HOME/ran\"\nexit 0\n";
+  script += QByteArray(TOCSIN_WINDOW_CLASS_MARKER) + QByteArray("com.example.Fake", 17) + "\n";
+  ASSERT_TRUE(support::writeFile(program, script));
+  QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QString quoted = program;
+  quoted.replace("\\", "\\\\").replace("\"", "\\\"");
+  send({"[CreateGroup(Tocsin)]", "[AddItem(" + program + ",Tocsin,com.example.Fake)]",
+        "[AddItem(\"" + quoted + "\" --uninstall,Uninstall Tocsin,com.example.Fake)]"});
+  const QString item = home.data() + "/applications/tocsin-Tocsin-Tocsin.desktop";
+  const QString uninstall = home.data() + "/applications/tocsin-Tocsin-Uninstall_20Tocsin.desktop";
+  const QString exec = desktopmenu::ExecValue(program);
+  EXPECT_EQ(readText(item),
+            "[Desktop Entry]\nVersion=1.0\nType=Application\nName=Tocsin\nExec=" + exec +
+                "\nIcon=com.example.Fake\nCategories=Utility;\nStartupWMClass=com.example.Fake\n");
+  EXPECT_EQ(readText(uninstall),
+            "[Desktop Entry]\nVersion=1.0\nType=Application\nName=Uninstall Tocsin\nExec=" + exec +
+                " --uninstall\nIcon=com.example.Fake\nCategories=Utility;\n"
+                "StartupWMClass=com.example.Fake\n");
+  EXPECT_EQ(validate(item), "");
+  EXPECT_EQ(validate(uninstall), "");
+  QProcess gio;
+  gio.start("gio", {"launch", uninstall});
+  ASSERT_TRUE(gio.waitForFinished(30000));
+  EXPECT_EQ(gio.exitCode(), 0) << gio.readAllStandardError().toStdString();
+  TOCSIN_WAIT_UNTIL_MS(QFile::exists(home.path() + "/ran"), 10000);
+  EXPECT_EQ(readText(home.path() + "/ran"), "1|" + program + "|--uninstall");
+}
+
+TEST(ProgManText, AddItemTakesAnIconAsItsThirdParameter) {
+  struct Case {
+    QByteArray data;
+    QString commandLine, title, icon;
+  };
+  const Case cases[] = {
+      {"[AddItem(/opt/T.exe,Tocsin,com.corvidmedia.Tocsin)]", "/opt/T.exe", "Tocsin",
+       "com.corvidmedia.Tocsin"},
+      {"[AddItem(/opt/a,b/T.exe,Tocsin,com.x.Y)]", "/opt/a,b/T.exe", "Tocsin", "com.x.Y"},
+      {"[AddItem(/opt/T.exe,Tocsin,/usr/share/pixmaps/t.png)]", "/opt/T.exe", "Tocsin",
+       "/usr/share/pixmaps/t.png"},
+      // Two parameters as before: no "." in the last one, an empty title, or an icon it could not name.
+      {"[AddItem(/opt/a,b,Tocsin)]", "/opt/a,b", "Tocsin", ""},
+      {"[AddItem(/opt/T.exe,,com.x.Y)]", "/opt/T.exe,", "com.x.Y", ""},
+      {"[AddItem(/opt/T.exe,Tocsin,a b.c)]", "/opt/T.exe,Tocsin", "a b.c", ""},
+      {"[AddItem(/opt/T.exe,Tocsin,.hidden)]", "/opt/T.exe,Tocsin", ".hidden", ""},
+      {"[AddItem(/opt/T.exe,com.x.Y)]", "/opt/T.exe", "com.x.Y", ""},
+  };
+  for (const Case& c : cases) {
+    const auto got = progman::ParseCommand(c.data);
+    ASSERT_TRUE(got.has_value()) << c.data.toStdString();
+    EXPECT_EQ(got->commandLine, c.commandLine) << c.data.toStdString();
+    EXPECT_EQ(got->title, c.title) << c.data.toStdString();
+    EXPECT_EQ(got->icon, c.icon) << c.data.toStdString();
+  }
+}
+
+// Only '"program" word...' with words of letters, digits and "-" has arguments; all else is one program.
+TEST(ProgManText, CommandLineFormsOfAnItem) {
+  struct Case {
+    QString commandLine, program;
+    QStringList arguments;
+  };
+  const Case cases[] = {
+      {"/opt/T.exe", "/opt/T.exe", {}},
+      {"/opt/T.exe --uninstall", "/opt/T.exe --uninstall", {}},
+      {R"("/opt/T.exe" --uninstall)", "/opt/T.exe", {"--uninstall"}},
+      {R"("/opt/T.exe" --uninstall -x 2)", "/opt/T.exe", {"--uninstall", "-x", "2"}},
+      {R"("/opt/T.exe")", "/opt/T.exe", {}},
+      {R"("/a \"b\" c\\d/T.exe" --uninstall)", R"(/a "b" c\d/T.exe)", {"--uninstall"}},
+      {R"("/a\" --rm/T" --uninstall)", R"(/a" --rm/T)", {"--uninstall"}},
+      // Anything else stays whole, quotes included.
+      {R"("/opt/T.exe" --un;install)", R"("/opt/T.exe" --un;install)", {}},
+      {R"("/opt/T.exe"  --uninstall)", R"("/opt/T.exe"  --uninstall)", {}},
+      {R"("/opt/T.exe" --uninstall )", R"("/opt/T.exe" --uninstall )", {}},
+      {R"("/opt/T.exe"--uninstall)", R"("/opt/T.exe"--uninstall)", {}},
+      {R"("/opt/T.exe" "--x")", R"("/opt/T.exe" "--x")", {}},
+      {R"("/opt/\n.exe" -x)", R"("/opt/\n.exe" -x)", {}},
+      {R"("/opt/T.exe --x)", R"("/opt/T.exe --x)", {}},
+      {R"("" --x)", R"("" --x)", {}},
+      {R"("/opt/T.exe\" --x)", R"("/opt/T.exe\" --x)", {}},
+  };
+  for (const Case& c : cases) {
+    const auto got = desktopmenu::SplitCommandLine(c.commandLine);
+    EXPECT_EQ(got.program, c.program) << c.commandLine.toStdString();
+    EXPECT_EQ(got.arguments, c.arguments) << c.commandLine.toStdString();
+  }
+}
+
+TEST(ProgManText, WindowClassOfAProgramFile) {
+  QTemporaryDir dir;
+  struct Case {
+    const char* name;
+    QByteArray content;
+    QString wmClass;
+  };
+  const QByteArray m = TOCSIN_WINDOW_CLASS_MARKER;
+  const Case cases[] = {
+      {"plain",
+       "\x7f"
+       "ELF..." +
+           m + QByteArray("com.x.Y\0tail", 12),
+       "com.x.Y"},
+      {"marker alone first", m + QByteArray("\0", 1) + m + QByteArray("com.x.Y\0", 8), "com.x.Y"},
+      {"none",
+       "\x7f"
+       "ELF no class",
+       ""},
+      {"not a name", m + QByteArray("a b\0", 4), ""},
+      {"no end", m + "com.x.Y", ""},
+  };
+  for (const Case& c : cases) {
+    const QString path = dir.path() + "/" + c.name;
+    ASSERT_TRUE(support::writeFile(path, c.content));
+    EXPECT_EQ(desktopmenu::WindowClassOf(path), c.wmClass) << c.name;
+  }
+  EXPECT_EQ(desktopmenu::WindowClassOf(dir.path() + "/missing"), "");
+  EXPECT_EQ(desktopmenu::WindowClassOf(dir.path()), "");
+  // The monitor as built tells its application id.
+  EXPECT_EQ(desktopmenu::WindowClassOf(TOCSIN_PROGRAM), TOCSIN_APP_ID);
+}
+
 TEST(ProgManText, ExecValueQuotesAndEscapes) {
   struct Case {
     QString path, want;

@@ -1,6 +1,7 @@
 // szdd: makes and reads the SZDD files of the installation media.
 //   szdd compress [--name NAME] IN OUT   the header keeps NAME's last character (0 without --name)
 //   szdd expand IN OUT                   a file without the SZDD header is copied unchanged
+//   szdd --help | --version              on standard output, exit code 0; a wrong command line: exit code 2
 // OUT is replaced atomically, so a failure leaves no OUT behind (and an existing OUT as it was); an existing
 // device or pipe is written in place. A plain IN is read in blocks, whatever its size.
 #include <QFile>
@@ -22,8 +23,10 @@ int fail(const QString& message) {
   return kFailed;
 }
 
+constexpr char kUsageText[] = "usage: szdd compress [--name NAME] IN OUT | szdd expand IN OUT\n";
+
 int usage() {
-  std::fputs("usage: szdd compress [--name NAME] IN OUT | szdd expand IN OUT\n", stderr);
+  std::fputs(kUsageText, stderr);
   return kUsage;
 }
 
@@ -99,6 +102,14 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
   if (args.isEmpty()) return usage();
   const QString command = args.takeFirst();
+  if (command == "--help" || command == "-h") {
+    std::fputs(kUsageText, stdout);
+    return 0;
+  }
+  if (command == "--version") {
+    std::fputs("szdd " TOCSIN_VERSION "\n", stdout);
+    return 0;
+  }
   if (command == "compress") {
     QString name;
     if (!args.isEmpty() && args.first() == "--name") {

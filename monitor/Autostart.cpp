@@ -1,0 +1,93 @@
+#include "Autostart.h"
+
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+
+#include "atomicfile.h"
+#include "profile.h"
+#include "xdg.h"
+
+namespace {
+
+const QString EntryName = QStringLiteral("tocsin.desktop");
+const QString Group = QStringLiteral("Desktop Entry");
+// The application's own icon, under its application id.
+const char* const IconName = TOCSIN_APP_ID;
+
+QString systemText() {
+  return errno ? QString::fromLocal8Bit(std::strerror(errno)) : QString();
+}
+
+std::optional<QString> systemEntry() {
+  for (const QString& dir : xdg::ConfigDirs()) {
+    const QString path = dir + QStringLiteral("/autostart/") + EntryName;
+    if (QFileInfo(path).isFile()) return path;
+  }
+  return std::nullopt;
+}
+
+bool hidden(const QString& path) {
+  return ReadProfileString(path, Group, QStringLiteral("Hidden"), QString()) == QStringLiteral("true");
+}
+
+std::optional<AutostartError> write(const QByteArray& bytes) {
+  const QString path = AutostartPath();
+  atomicfile::Options o;
+  o.createDirectories = true;
+  const atomicfile::Result r = atomicfile::replace(path, bytes, o);
+  if (!r.ok()) return AutostartError{path, r.message};
+  return std::nullopt;
+}
+
+}  // namespace
+
+QString AutostartPath() {
+  return xdg::ConfigHome() + QStringLiteral("/autostart/") + EntryName;
+}
+
+bool AutostartEnabled() {
+  const QString user = AutostartPath();
+  if (QFileInfo::exists(user)) return !hidden(user);
+  const std::optional<QString> system = systemEntry();
+  return system && !hidden(*system);
+}
+
+QString DesktopExecArgument(const QString& programPath) {
+  // Inside double quotes, '"', '`', '$' and '\' take a backslash; '%' is doubled wherever it stands.
+  QString quoted = QStringLiteral("\"");
+  for (const QChar c : programPath) {
+    if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += u'\\';
+    if (c == u'%') quoted += u'%';
+    quoted += c;
+  }
+  quoted += u'"';
+  // The key's value is a string: each backslash is written as two.
+  return quoted.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+}
+
+QByteArray AutostartEntry(const QString& programPath) {
+  QByteArray e = "[Desktop Entry]\n";
+  e += "Type=Application\n";
+  e += "Name=Tocsin\n";
+  e += "Comment=Shows at a glance whether a network server answers\n";
+  e += "Exec=" + DesktopExecArgument(programPath).toUtf8() + "\n";
+  e += QByteArray("Icon=") + IconName + "\n";
+  e += "X-GNOME-Autostart-enabled=true\n";
+  return e;
+}
+
+std::optional<AutostartError> SetAutostart(bool on, const QString& programPath) {
+  if (on) return write(AutostartEntry(programPath));
+  if (systemEntry()) {
+    return write(
+        "[Desktop Entry]\nType=Application\nName=Tocsin\nHidden=true\nX-GNOME-Autostart-enabled=false\n");
+  }
+  const QString path = AutostartPath();
+  if (unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+    return AutostartError{path, systemText()};
+  return std::nullopt;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Start at login: the user's autostart entry of the XDG Autostart specification,
+// $XDG_CONFIG_HOME/autostart/tocsin.desktop (~/.config when that is unset, empty or relative).
+//
+// The entry in effect is the user's when there is one, otherwise the first of that name in the system's
+// autostart directories ($XDG_CONFIG_DIRS/autostart); an entry with Hidden=true counts as off.
+#include <QString>
+#include <optional>
+
+// The user's entry.
+QString AutostartPath();
+
+// Whether the monitor starts at login.
+bool AutostartEnabled();
+
+// The entry that turning it on writes, for the program at programPath (absolute).
+QByteArray AutostartEntry(const QString& programPath);
+
+struct AutostartError {
+  QString path;   // the file that could not be written or removed
+  QString cause;  // the system's reason, empty when none is known
+};
+// On: writes the user's entry (its directory made when missing) in one atomic replacement. Off: removes the
+// user's entry, or, when a system entry of that name exists, writes a user entry with Hidden=true.
+std::optional<AutostartError> SetAutostart(bool on, const QString& programPath);
+
+// programPath as one argument of an Exec key, quoted and escaped as the Desktop Entry specification says
+// (the quoting of arguments, then the escapes of a string value).
+QString DesktopExecArgument(const QString& programPath);

@@ -1,0 +1,135 @@
+#include "workspaces.h"
+
+#include <xcb/xcb.h>
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr quint32 kAllDesktops = 0xFFFFFFFF;
+constexpr quint32 kStateAdd = 1;
+constexpr quint32 kSourceApplication = 1;
+
+xcb_connection_t* connection() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* r =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, quint16(std::strlen(name)), name), nullptr);
+  const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+  free(r);
+  return a;
+}
+
+xcb_window_t rootOf(xcb_connection_t* c, xcb_window_t w) {
+  xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+  const xcb_window_t root = g ? g->root : XCB_WINDOW_NONE;
+  free(g);
+  return root;
+}
+
+std::vector<xcb_atom_t> atomList(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property) {
+  std::vector<xcb_atom_t> atoms;
+  xcb_get_property_reply_t* r =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_ATOM_ATOM, 0, 4096), nullptr);
+  if (r && r->format == 32 && r->type == XCB_ATOM_ATOM) {
+    const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+    atoms.assign(data, data + xcb_get_property_value_length(r) / 4);
+  }
+  free(r);
+  return atoms;
+}
+
+struct Atoms {
+  xcb_atom_t desktop, state, sticky, supported;
+};
+
+Atoms atoms(xcb_connection_t* c) {
+  return {atom(c, "_NET_WM_DESKTOP"), atom(c, "_NET_WM_STATE"), atom(c, "_NET_WM_STATE_STICKY"),
+          atom(c, "_NET_SUPPORTED")};
+}
+
+bool stickySupported(xcb_connection_t* c, xcb_window_t root, const Atoms& a) {
+  const std::vector<xcb_atom_t> supported = atomList(c, root, a.supported);
+  return std::find(supported.begin(), supported.end(), a.sticky) != supported.end();
+}
+
+void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t w, xcb_atom_t type, quint32 d0,
+                quint32 d1, quint32 d2, quint32 d3) {
+  xcb_client_message_event_t e;
+  std::memset(&e, 0, sizeof e);
+  e.response_type = XCB_CLIENT_MESSAGE;
+  e.format = 32;
+  e.window = w;
+  e.type = type;
+  e.data.data32[0] = d0;
+  e.data.data32[1] = d1;
+  e.data.data32[2] = d2;
+  e.data.data32[3] = d3;
+  xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&e));
+}
+
+// Sends the messages once, at the window's first exposure (it is mapped by then).
+class AfterMap : public QObject {
+ public:
+  AfterMap(QWidget* widget, QWindow* window) : QObject(window), widget_(widget) {}
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Expose && static_cast<QWindow*>(o)->isExposed()) {
+      o->removeEventFilter(this);
+      SendOnAllWorkspaces(widget_);
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QWidget* widget_;
+};
+
+}  // namespace
+
+void ShowOnAllWorkspaces(QWidget* window) {
+  xcb_connection_t* c = connection();
+  if (!c) return;
+  window = window->window();
+  const auto w = xcb_window_t(window->winId());  // the native window, not yet mapped
+  const xcb_window_t root = rootOf(c, w);
+  if (root == XCB_WINDOW_NONE) return;
+  const Atoms a = atoms(c);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, a.desktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
+  if (stickySupported(c, root, a)) {
+    // Qt merges its own states into what the property holds when it maps the window.
+    std::vector<xcb_atom_t> states = atomList(c, w, a.state);
+    if (std::find(states.begin(), states.end(), a.sticky) == states.end()) states.push_back(a.sticky);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, a.state, XCB_ATOM_ATOM, 32, quint32(states.size()),
+                        states.data());
+  }
+  xcb_flush(c);
+  if (QWindow* handle = window->windowHandle()) handle->installEventFilter(new AfterMap(window, handle));
+}
+
+void SendOnAllWorkspaces(QWidget* window) {
+  xcb_connection_t* c = connection();
+  if (!c) return;
+  window = window->window();
+  if (!window->isVisible() || !window->windowHandle() || !window->windowHandle()->isExposed()) return;
+  const auto w = xcb_window_t(window->winId());
+  const xcb_window_t root = rootOf(c, w);
+  if (root == XCB_WINDOW_NONE) return;
+  const Atoms a = atoms(c);
+  sendToRoot(c, root, w, a.desktop, kAllDesktops, kSourceApplication, 0, 0);
+  if (stickySupported(c, root, a))
+    sendToRoot(c, root, w, a.state, kStateAdd, a.sticky, 0, kSourceApplication);
+  xcb_flush(c);
+}

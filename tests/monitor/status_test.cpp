@@ -1,0 +1,378 @@
+// The status window's hint, its notifications of a changed verdict, and start at login.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
+#include <cstring>
+
+#include "Autostart.h"
+#include "Notifier.h"
+#include "Panel.h"
+#include "forms_support.h"
+
+namespace {
+
+using formstest::Forms;
+
+const QString kTime = "(\\d\\d:\\d\\d:\\d\\d)";
+
+class Status : public Forms {
+ protected:
+  // One check with this verdict and cause.
+  void check(qint16 result, const QString& why) {
+    probeResult = result;
+    cause = why;
+    ping->PingServer();
+    ping->Timer1.stop();
+  }
+  void create() {
+    Forms::create();
+    ping->setProbeCause([this] { return cause; });
+  }
+  // Opens the menu (its states are taken then) and closes it again.
+  void openMenu() {
+    ping->PopupMenu1->popup(QPoint(10, 10));
+    ping->PopupMenu1->hide();
+  }
+  QString cause;
+};
+
+TEST_F(Status, HintTellsTheCauseTheTimeOfTheCheckAndSinceWhenTheVerdictHolds) {
+  writeIni("[Tocsin]\nServer Address=192.0.2.1\nServer Name=x\n");
+  create();
+  EXPECT_EQ(ping->toolTip(), "Right mouse button for menu.");  // no check yet
+  struct Step {
+    qint16 result;
+    bool noAddress;
+    const char* cause;
+    bool since;  // ", since" follows
+    bool sinceMoves;
+  };
+  const Step steps[] = {
+      {0, false, "Answers (connection refused)", false, false},
+      {0, false, "Answers (connected)", false, false},
+      {1, false, "No route to host", true, true},  // the first change: since this check
+      {1, false, "No answer within 10 seconds", true, false},
+      {1, true, "No address set", true, false},
+      {0, false, "Answers (connected)", true, true},
+  };
+  QString since;
+  for (const Step& s : steps) {
+    MonitorSettings.NoAddress = s.noAddress;
+    check(s.result, s.noAddress ? "unused" : s.cause);
+    const QString hint = ping->toolTip();
+    const auto m = QRegularExpression("^Right mouse button for menu\\.\\n(.*) \u2014 checked " + kTime +
+                                      "(?:, since " + kTime + ")?$")
+                       .match(hint);
+    ASSERT_TRUE(m.hasMatch()) << hint.toStdString();
+    EXPECT_EQ(m.captured(1), s.cause);
+    EXPECT_EQ(m.hasCaptured(3), s.since) << hint.toStdString();
+    if (s.sinceMoves) {
+      EXPECT_EQ(m.captured(3), m.captured(2));
+      since = m.captured(3);
+    } else if (s.since) {
+      EXPECT_EQ(m.captured(3), since);
+    }
+    for (QWidget* w : {static_cast<QWidget*>(ping->Panel1), static_cast<QWidget*>(ping->ServerSmiley),
+                       static_cast<QWidget*>(ping->ServerName)})
+      EXPECT_EQ(w->toolTip(), hint);
+    EXPECT_EQ(ping->ServerSmiley->accessibleDescription(), hint.section('\n', 1));
+    EXPECT_EQ(ping->StatusLine(), hint.section('\n', 1));
+  }
+}
+
+// A private session bus from dbus-run-session, for the time of a test.
+class Bus {
+ public:
+  // Starts command under dbus-run-session; it prints "address ADDRESS" first, then "ready".
+  explicit Bus(const QStringList& command) {
+    saved_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QString runSession = support::findProgram("dbus-run-session");
+    if (runSession.isEmpty()) return;
+    process_.start(runSession, QStringList{"--"} + command);
+    while (process_.waitForReadyRead(10000)) {
+      while (process_.canReadLine()) {
+        const QByteArray line = process_.readLine().trimmed();
+        if (line.startsWith("address ")) address_ = line.mid(8);
+        if (line == "ready") {
+          qputenv("DBUS_SESSION_BUS_ADDRESS", address_);
+          return;
+        }
+      }
+    }
+    address_.clear();
+  }
+  ~Bus() {
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(5000)) process_.kill();
+    process_.waitForFinished(5000);
+    saved_.isNull() ? qunsetenv("DBUS_SESSION_BUS_ADDRESS") : qputenv("DBUS_SESSION_BUS_ADDRESS", saved_);
+  }
+  bool ok() const { return !address_.isEmpty(); }
+  // The Notify calls recorded so far.
+  QStringList calls() {
+    while (process_.canReadLine()) {
+      const QString line = QString::fromUtf8(process_.readLine()).chopped(1);
+      if (line.startsWith("notify ")) calls_ << line.mid(7);
+    }
+    return calls_;
+  }
+  QProcess& process() { return process_; }
+
+ private:
+  QProcess process_;
+  QByteArray address_, saved_;
+  QStringList calls_;
+};
+
+QStringList serverCommand() {
+  return {NOTIFICATION_SERVER};
+}
+
+TEST_F(Status, NotificationsAreOffByDefaultAndOnceTurnedOnTellEachChangeOfVerdict) {
+  const QByteArray edited =
+      "; kept as it is\n[Tocsin]\nServer Address=192.0.2.1\nServer Name=Files\n\n[Other]\nk=v\n";
+  writeIni(edited);
+  Bus bus(serverCommand());
+  TOCSIN_REQUIRE(bus.ok(), "dbus-run-session and the notification server");
+  create();
+  check(1, "No route to host");  // sad at start, but off: no call
+  check(0, "Answers (connected)");
+
+  openMenu();
+  ASSERT_TRUE(ping->Notify1->isEnabled());
+  EXPECT_FALSE(ping->Notify1->isChecked());
+  ping->Notify1->trigger();
+  EXPECT_TRUE(ping->Notify1->isChecked());
+  EXPECT_EQ(readIni(),
+            "; kept as it is\n[Tocsin]\nServer Address=192.0.2.1\nServer Name=Files\nNotify=1\n\n"
+            "[Other]\nk=v\n");
+
+  check(0, "Answers (connected)");  // no change
+  check(1, "No answer within 10 seconds");
+  TOCSIN_ASSERT_WAIT_UNTIL(ping->Notifier->LastId() == 1u);
+  check(1, "No answer within 10 seconds");  // the verdict repeats
+  check(0, "Answers (connection refused)");
+  TOCSIN_ASSERT_WAIT_UNTIL(ping->Notifier->LastId() == 2u);
+  check(1, "No route to host");
+  TOCSIN_ASSERT_WAIT_UNTIL(bus.calls().size() == 3);
+  const QStringList calls = bus.calls();
+  const struct {
+    const char* head;  // replaces_id, urgency, image, summary
+    const char* cause;
+  } want[] = {{"0 2 26x26 Files is not answering", "No answer within 10 seconds"},
+              {"1 1 26x26 Files answers again", "Answers (connection refused)"},
+              {"2 2 26x26 Files is not answering", "No route to host"}};
+  for (int i = 0; i < 3; ++i) {
+    const QStringList parts = calls[i].split('\t');
+    ASSERT_EQ(parts.size(), 2) << calls[i].toStdString();
+    EXPECT_EQ(parts[0], want[i].head);
+    EXPECT_TRUE(
+        QRegularExpression("^" + QRegularExpression::escape(want[i].cause) + " \u2014 checked " + kTime)
+            .match(parts[1])
+            .hasMatch())
+        << parts[1].toStdString();
+  }
+
+  ping->Notify1->trigger();  // off again: written alone
+  EXPECT_EQ(readIni(),
+            "; kept as it is\n[Tocsin]\nServer Address=192.0.2.1\nServer Name=Files\nNotify=0\n\n"
+            "[Other]\nk=v\n");
+  check(0, "Answers (connected)");
+  // Setup's Save leaves the key alone.
+  formstest::DialogScript dialog(setup.get(), ping.get());
+  dialog.then([&] {
+    setup->SaveButton->click();
+    setup->ExitButton->click();
+  });
+  ping->Setup1Click();
+  ping->Timer1.stop();
+  EXPECT_TRUE(readIni().contains("Notify=0\n"));
+  TOCSIN_ASSERT_WAIT_UNTIL(ping->Notifier->LastId() == 3u);
+  EXPECT_EQ(bus.calls().size(), 3);
+}
+
+TEST_F(Status, SadFirstVerdictIsToldWhenNotificationsAreOn) {
+  writeIni("[Tocsin]\nServer Address=192.0.2.1\nServer Name=x\nNotify=1\n");
+  Bus bus(serverCommand());
+  TOCSIN_REQUIRE(bus.ok(), "dbus-run-session and the notification server");
+  create();
+  check(1, "Network is unreachable");
+  TOCSIN_ASSERT_WAIT_UNTIL(bus.calls().size() == 1);
+  EXPECT_TRUE(
+      bus.calls()[0].startsWith("0 2 26x26 x is not answering\tNetwork is unreachable \u2014 checked "));
+}
+
+TEST_F(Status, WithoutBusOrServiceTheItemIsDisabledWithAHintAndChecksGoOn) {
+  writeIni("[Tocsin]\nServer Address=192.0.2.1\nServer Name=x\nNotify=1\n");
+  {
+    const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    create();
+    openMenu();
+    EXPECT_FALSE(ping->Notify1->isEnabled());
+    EXPECT_EQ(ping->Notify1->toolTip(), "No session bus: desktop notifications cannot be sent.");
+    EXPECT_TRUE(ping->PopupMenu1->toolTipsVisible());
+    check(1, "No route to host");
+    EXPECT_EQ(ping->ServerSmiley->Mood(), TSmiley::smSad);
+    check(0, "Answers (connected)");
+    EXPECT_EQ(ping->ServerSmiley->Mood(), TSmiley::smHappy);
+    EXPECT_TRUE(ping->Timer1.interval() > 0);
+    saved.isNull() ? qunsetenv("DBUS_SESSION_BUS_ADDRESS") : qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
+    TearDown();
+  }
+  // A bus on which nobody serves notifications.
+  Bus bus({"sh", "-c", "echo address $DBUS_SESSION_BUS_ADDRESS; echo ready; exec cat >/dev/null"});
+  TOCSIN_REQUIRE(bus.ok(), "dbus-run-session");
+  create();
+  openMenu();
+  EXPECT_FALSE(ping->Notify1->isEnabled());
+  EXPECT_EQ(ping->Notify1->toolTip(), "No notification service on the session bus.");
+  check(1, "No route to host");
+  EXPECT_EQ(ping->ServerSmiley->Mood(), TSmiley::smSad);
+}
+
+// Start at login, against the user's and a system autostart directory of the test's own.
+class Login : public Status {
+ protected:
+  void SetUp() override {
+    Status::SetUp();
+    savedDirs_ = qgetenv("XDG_CONFIG_DIRS");
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(home.path() + "/etc-xdg"));
+  }
+  void TearDown() override {
+    Status::TearDown();
+    savedDirs_.isNull() ? qunsetenv("XDG_CONFIG_DIRS") : qputenv("XDG_CONFIG_DIRS", savedDirs_);
+  }
+  QByteArray read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  void put(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  // desktop-file-validate's verdict on the entry: empty when it passes.
+  QString invalid(const QString& path) {
+    const QString validate = support::findProgram("desktop-file-validate");
+    if (validate.isEmpty()) return "missing prerequisite: desktop-file-validate";
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(validate, {path});
+    p.waitForFinished(30000);
+    const QString out = QString::fromUtf8(p.readAll());
+    return p.exitCode() == 0 && out.trimmed().isEmpty()
+               ? QString()
+               : out + " (exit " + QString::number(p.exitCode()) + ")";
+  }
+  QString user() const { return home.config() + "/autostart/tocsin.desktop"; }
+  QString system() const { return home.path() + "/etc-xdg/autostart/tocsin.desktop"; }
+  QByteArray savedDirs_;
+};
+
+TEST_F(Login, OnOffAndOnAgainWriteAndRemoveTheUsersEntry) {
+  create();
+  EXPECT_EQ(AutostartPath(), user());
+  openMenu();
+  EXPECT_FALSE(ping->Login1->isChecked());
+  ping->Login1->trigger();
+  EXPECT_TRUE(ping->Login1->isChecked());
+  const QByteArray entry = read(user());
+  EXPECT_EQ(entry,
+            "[Desktop Entry]\nType=Application\nName=Tocsin\n"
+            "Comment=Shows at a glance whether a network server answers\nExec=\"" +
+                QFile::encodeName(QCoreApplication::applicationFilePath()) +
+                "\"\nIcon=com.corvidmedia.Tocsin\nX-GNOME-Autostart-enabled=true\n");
+  EXPECT_EQ(invalid(user()), QString());
+  EXPECT_TRUE(AutostartEnabled());
+
+  ping->Login1->trigger();
+  EXPECT_FALSE(ping->Login1->isChecked());
+  EXPECT_FALSE(QFileInfo::exists(user()));
+  EXPECT_TRUE(QDir(home.config() + "/autostart").exists());
+  ping->Login1->trigger();
+  EXPECT_EQ(read(user()), entry);
+  openMenu();
+  EXPECT_TRUE(ping->Login1->isChecked());
+}
+
+TEST_F(Login, HiddenEntryIsOffAndASystemEntryIsHiddenByTheUsers) {
+  put(user(), "[Desktop Entry]\nType=Application\nName=Tocsin\nExec=tocsin\nHidden=true\n");
+  EXPECT_FALSE(AutostartEnabled());
+  QFile::remove(user());
+  put(system(), "[Desktop Entry]\nType=Application\nName=Tocsin\nExec=tocsin\n");
+  create();
+  openMenu();
+  EXPECT_TRUE(ping->Login1->isChecked());  // the system's entry is in effect
+  ping->Login1->trigger();
+  EXPECT_FALSE(ping->Login1->isChecked());
+  EXPECT_TRUE(read(user()).contains("\nHidden=true\n"));
+  EXPECT_EQ(invalid(user()), QString());
+  EXPECT_TRUE(QFileInfo::exists(system()));  // never touched
+  ping->Login1->trigger();
+  EXPECT_TRUE(ping->Login1->isChecked());
+  EXPECT_FALSE(read(user()).contains("Hidden"));
+}
+
+TEST(LoginExec, ProgramPathIsQuotedAndEscapedForTheExecKey) {
+  const struct {
+    const char* path;
+    const char* exec;
+  } cases[] = {
+      {"/usr/bin/tocsin", "\"/usr/bin/tocsin\""},
+      {"/opt/my apps/tocsin", "\"/opt/my apps/tocsin\""},
+      {"/opt/a$b`c/tocsin", "\"/opt/a\\\\$b\\\\`c/tocsin\""},
+      {"/opt/say \"hi\"/t", "\"/opt/say \\\\\"hi\\\\\"/t\""},
+      {"/opt/back\\slash", "\"/opt/back\\\\\\\\slash\""},
+      {"/opt/100%/t", "\"/opt/100%%/t\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DesktopExecArgument(c.path).toStdString(), c.exec) << c.path;
+}
+
+// Root writes through a directory's permission bits: as root the test runs itself again in a mount
+// namespace of its own, where the directory is a read-only bind mount.
+TEST_F(Login, ReadOnlyAutostartDirectoryGivesTheBoxWithItsCause) {
+  QString config = home.config();
+  if (qEnvironmentVariableIsSet("TOCSIN_READ_ONLY_CONFIG")) {
+    config = qEnvironmentVariable("TOCSIN_READ_ONLY_CONFIG");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+  } else {
+    ASSERT_TRUE(QDir().mkpath(config + "/autostart"));
+    if (geteuid() == 0) {
+      const QString unshare = support::findProgram("unshare");
+      TOCSIN_REQUIRE(!unshare.isEmpty(), "unshare (util-linux)");
+      QProcess p;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert("TOCSIN_READ_ONLY_CONFIG", config);
+      p.setProcessEnvironment(env);
+      p.setProcessChannelMode(QProcess::MergedChannels);
+      p.start(unshare, {"-m", "sh", "-c",
+                        "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && exec \"$2\" "
+                        "--gtest_filter=Login.ReadOnlyAutostartDirectoryGivesTheBoxWithItsCause",
+                        "sh", config + "/autostart", QCoreApplication::applicationFilePath()});
+      ASSERT_TRUE(p.waitForFinished(60000));
+      const QString out = QString::fromUtf8(p.readAll());
+      EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+      EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+      return;
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(config + "/autostart").constData(), 0500), 0);
+  }
+  create();
+  ping->Login1->trigger();
+  EXPECT_FALSE(ping->Login1->isChecked());
+  ASSERT_EQ(boxes.shown().size(), size_t(1));
+  const QString cause = QString::fromLocal8Bit(std::strerror(geteuid() == 0 ? EROFS : EACCES));
+  EXPECT_EQ(boxes.shown()[0].text, "Unable to write to " + config + "/autostart/tocsin.desktop.\n" + cause);
+  EXPECT_EQ(boxes.shown()[0].caption, "Tocsin");
+  EXPECT_EQ(boxes.shown()[0].icon, msgbox::Icon::Critical);
+  EXPECT_FALSE(QFileInfo::exists(config + "/autostart/tocsin.desktop"));
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// The uninstall's dialogue: the question, No, a running monitor of the target, the final box.
+#include "Uninstall.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include "Settings.h"
+#include "installrecord.h"
+#include "support.h"
+
+namespace {
+
+class Uninstall : public ::testing::Test {
+ protected:
+  support::TempHome home;
+  support::BoxRecorder boxes;
+  installrecord::Record record;
+  QString question() const {
+    return "Remove Tocsin from this computer? Your settings stay in " + home.config() + "/tocsin.ini.";
+  }
+
+  void SetUp() override {
+    record.target = home.data() + "/tocsin";
+    record.program = record.target + "/Tocsin.exe";
+    record.directories = {record.target};
+    ASSERT_TRUE(QDir().mkpath(record.target));
+    for (const char* name : {"Tocsin.exe", "Tocsin.hlp"}) {
+      ASSERT_TRUE(support::writeFile(record.target + "/" + name, name));
+      record.files.push_back(*installrecord::Describe(record.target + "/" + name));
+    }
+    ASSERT_TRUE(installrecord::Write(record));
+    ASSERT_EQ(IniPath(), home.config() + "/tocsin.ini");
+  }
+};
+
+TEST_F(Uninstall, NoChangesNothing) {
+  boxes.answer(QMessageBox::No);
+  EXPECT_EQ(UninstallProgram(record.program), 0);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text, question());
+  EXPECT_EQ(boxes.shown()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+  EXPECT_TRUE(QFile::exists(record.program));
+  EXPECT_TRUE(QFile::exists(installrecord::PathFor(record.target)));
+}
+
+TEST_F(Uninstall, YesRemovesAndTheFinalBoxSaysWhatWasKept) {
+  ASSERT_TRUE(support::writeFile(record.target + "/Tocsin.hlp", "edited"));
+  boxes.answer(QMessageBox::Yes);
+  EXPECT_EQ(UninstallProgram(record.program), 0);
+  ASSERT_EQ(boxes.shown().size(), 2u);
+  const QString final = boxes.shown()[1].text;
+  EXPECT_TRUE(
+      final.startsWith("Tocsin has been removed, except:\n\nKept, changed since the install:\n"
+                       "~/.local/share/tocsin/Tocsin.hlp\n\nKept, not empty:\n~/.local/share/tocsin\n\n"
+                       "Removed:\n~/.local/share/tocsin/Tocsin.exe\n"))
+      << final.toStdString();
+  EXPECT_EQ(boxes.shown()[1].icon, msgbox::Icon::Warning);
+  EXPECT_FALSE(QFile::exists(record.program));
+  EXPECT_EQ(support::readFile(record.target + "/Tocsin.hlp"), "edited");
+  EXPECT_FALSE(QFile::exists(installrecord::PathFor(record.target)));
+}
+
+TEST_F(Uninstall, ARunningMonitorOfTheTargetLeavesOnlyCancel) {
+  const QString sleep = support::findProgram("sleep");
+  TOCSIN_REQUIRE(!sleep.isEmpty(), "sleep");
+  QFile::remove(record.program);
+  ASSERT_TRUE(QFile::copy(sleep, record.program));
+  record.files[0] = *installrecord::Describe(record.program);
+  ASSERT_TRUE(installrecord::Write(record));
+  QProcess running;
+  running.start(record.program, {"60"});
+  ASSERT_TRUE(running.waitForStarted());
+  TOCSIN_WAIT_UNTIL(!installrecord::RunningInstances(record.program).empty());
+  EXPECT_EQ(UninstallProgram(record.program), 1);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text,
+            question() + "\n\nTocsin is running from " + record.target +
+                ". Exit it first (right mouse button, Exit), then choose Uninstall Tocsin "
+                "again.");
+  EXPECT_EQ(boxes.shown()[0].buttons, QMessageBox::Cancel);
+  EXPECT_TRUE(QFile::exists(record.program));
+  EXPECT_TRUE(QFile::exists(installrecord::PathFor(record.target)));
+  running.kill();
+  running.waitForFinished();
+}
+
+TEST_F(Uninstall, AProgramWithoutARecordRemovesNothing) {
+  EXPECT_EQ(UninstallProgram(home.data() + "/elsewhere/Tocsin.exe"), 1);
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(boxes.shown()[0].text, "There is no record of an installation of " + home.data() +
+                                       "/elsewhere/Tocsin.exe: nothing was removed.");
+  EXPECT_TRUE(QFile::exists(record.program));
+}
+
+}  // namespace
