@@ -218,22 +218,28 @@ std::vector<qint64> RunningInstances(const QString& program) {
   return pids;
 }
 
+namespace {
+// The program that a desktop entry's Exec runs, or empty.
+QString entryProgram(const QString& path) {
+  QFile f(path);
+  if (f.size() > kRecordMax || !f.open(QIODevice::ReadOnly)) return {};
+  bool inEntry = false;
+  for (const QByteArray& raw : f.readAll().split('\n')) {
+    const QString line = QString::fromUtf8(raw).trimmed();
+    if (line.startsWith(QLatin1Char('['))) inEntry = line == QLatin1String("[Desktop Entry]");
+    if (inEntry && line.startsWith(QLatin1String("Exec="))) return execProgram(line.mid(5).trimmed());
+  }
+  return {};
+}
+}  // namespace
+
 QStringList AutostartEntriesOf(const QString& program) {
   QStringList entries;
   const QString wanted = resolved(program);
   const QDir dir(xdg::ConfigHome() + QStringLiteral("/autostart"));
   for (const QString& name : dir.entryList({"*.desktop"}, QDir::Files, QDir::Name)) {
-    QFile f(dir.filePath(name));
-    if (f.size() > kRecordMax || !f.open(QIODevice::ReadOnly)) continue;
-    bool inEntry = false;
-    for (const QByteArray& raw : f.readAll().split('\n')) {
-      const QString line = QString::fromUtf8(raw).trimmed();
-      if (line.startsWith(QLatin1Char('['))) inEntry = line == QLatin1String("[Desktop Entry]");
-      if (!inEntry || !line.startsWith(QLatin1String("Exec="))) continue;
-      const QString p = execProgram(line.mid(5).trimmed());
-      if (!p.isEmpty() && resolved(p) == wanted) entries << dir.filePath(name);
-      break;
-    }
+    const QString p = entryProgram(dir.filePath(name));
+    if (!p.isEmpty() && resolved(p) == wanted) entries << dir.filePath(name);
   }
   return entries;
 }
@@ -264,7 +270,22 @@ Outcome Uninstall(const QString& recordPath, const Record& record) {
   };
   for (const File& f : record.files) removeUnchanged(f);
   for (const File& f : record.icons) removeUnchanged(f);
-  for (const QString& m : record.menu) remove(m);
+  // A menu item that another install also listed but that now runs this target's program was replaced by
+  // this install: it goes with it, rather than stay behind pointing at a removed program.
+  const QString program = resolved(record.program);
+  for (const QString& m : record.menu) {
+    if (elsewhere.contains(m) && m.endsWith(QLatin1String(".desktop")) && QFileInfo(m).isFile()) {
+      const QString runs = entryProgram(m);
+      if (!runs.isEmpty() && resolved(runs) == program) {
+        if (QFile::remove(m))
+          out.removed << m;
+        else
+          out.failed << m;
+        continue;
+      }
+    }
+    remove(m);
+  }
   for (const QString& a : AutostartEntriesOf(record.program)) remove(a);
   // The icon theme's size directories and the menu directories are not ours unless the run made them.
   for (auto d = record.directories.crbegin(); d != record.directories.crend(); ++d) {

@@ -146,6 +146,28 @@ TEST_F(InstallRecord, FilesThatAnotherTargetListsStayUntilItsUninstall) {
   EXPECT_FALSE(QFileInfo::exists(data() + "/icons"));
 }
 
+// Two installs into one group share its item file, which the later one rewrote to run its own program: the
+// later one's uninstall takes the item along (the earlier install's item was gone since), the earlier one's
+// keeps it.
+TEST_F(InstallRecord, ASharedItemGoesWithTheInstallWhoseProgramItRuns) {
+  const Record a = install(data() + "/a");
+  const Record b = install(data() + "/b");
+  const QString item = b.menu[0];
+  ASSERT_TRUE(support::writeFile(
+      item, "[Desktop Entry]\nType=Application\nName=Tocsin\nExec=\"" + b.program.toUtf8() + "\"\n"));
+  const auto outA = installrecord::Uninstall(installrecord::PathFor(a.target), a);
+  EXPECT_TRUE(outA.shared.contains(item));
+  EXPECT_TRUE(QFile::exists(item));
+  const Record a2 = install(data() + "/a");
+  ASSERT_TRUE(support::writeFile(
+      item, "[Desktop Entry]\nType=Application\nName=Tocsin\nExec=\"" + b.program.toUtf8() + "\"\n"));
+  const auto outB = installrecord::Uninstall(installrecord::PathFor(b.target), b);
+  EXPECT_TRUE(outB.removed.contains(item));
+  EXPECT_FALSE(QFile::exists(item));
+  EXPECT_TRUE(outB.shared.contains(b.menu[1]));  // the group's menu file stays for a2
+  EXPECT_TRUE(QFile::exists(a2.program));
+}
+
 // A second install into the same target replaces its record and keeps the directories the first one made.
 TEST_F(InstallRecord, ASecondInstallIntoTheTargetKeepsItsDirectories) {
   const Record first = install(data() + "/x/tocsin");
