@@ -1,5 +1,7 @@
 #pragma once
-// Reports, on standard output, the CLOCK_MONOTONIC time of the first paint of a window.
+// Reports, on standard output, the CLOCK_MONOTONIC times of the first paint event of a window ("painted",
+// before anything is drawn) and of the end of that first frame ("drawn": the window and its children painted
+// and flushed, when the event loop next runs).
 #include <time.h>
 
 #include <QCoreApplication>
@@ -17,15 +19,19 @@ class FirstPaintReporter : public QObject {
     if (!done_ && e->type() == QEvent::Paint && window_ && o->isWidgetType() &&
         static_cast<QWidget*>(o)->window() == window_) {
       done_ = true;
-      timespec ts;
-      clock_gettime(CLOCK_MONOTONIC, &ts);
-      std::printf("painted %lld\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
-      std::fflush(stdout);
+      print("painted");
+      QMetaObject::invokeMethod(qApp, [] { print("drawn"); }, Qt::QueuedConnection);
     }
     return false;
   }
 
  private:
+  static void print(const char* what) {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    std::printf("%s %lld\n", what, static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
+    std::fflush(stdout);
+  }
   QPointer<QWidget> window_;
   bool done_ = false;
 };

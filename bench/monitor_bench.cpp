@@ -131,6 +131,7 @@ struct Child {
   FILE* out = nullptr;
   long long startNs = 0;
   long long paintedNs = 0;  // the first paint event, as the program reports it
+  long long drawnNs = 0;    // the first frame painted and flushed, as the program reports it
   long long pixelsNs = 0;   // the first pixels on the X server
 };
 
@@ -157,7 +158,7 @@ Child start(const char* program, const QString& home, const char* platform, Scre
   close(fds[1]);
   c.out = fdopen(fds[0], "r");
   const long long deadline = c.startNs + 10'000'000'000LL;
-  while ((c.paintedNs == 0 || (screen && c.pixelsNs == 0)) && nowNs() < deadline) {
+  while ((c.drawnNs == 0 || (screen && c.pixelsNs == 0)) && nowNs() < deadline) {
     pollfd p[2] = {{fileno(c.out), POLLIN, 0}, {screen ? screen->fd() : -1, POLLIN, 0}};
     poll(p, 2, 100);
     if (screen && screen->pump() && c.pixelsNs == 0) c.pixelsNs = nowNs();
@@ -166,9 +167,10 @@ Child start(const char* program, const QString& home, const char* platform, Scre
       long long t = 0;
       if (!std::fgets(line, sizeof line, c.out)) break;
       if (std::sscanf(line, "painted %lld", &t) == 1) c.paintedNs = t;
+      if (std::sscanf(line, "drawn %lld", &t) == 1) c.drawnNs = t;
     }
   }
-  if (c.paintedNs == 0 || (screen && c.pixelsNs == 0)) {
+  if (c.drawnNs == 0 || (screen && c.pixelsNs == 0)) {
     std::fprintf(stderr, "%s did not paint\n", program);
     std::exit(2);
   }
@@ -247,11 +249,12 @@ int suite(const char* platform) {
   const char* names[2] = {"monitor", "monitor_notify_on"};
 
   const int starts = 21;
-  std::vector<double> paintMs[3], pixelsMs[3], rssMiB[3];
+  std::vector<double> paintMs[3], drawnMs[3], pixelsMs[3], rssMiB[3];
   for (int i = 0; i < starts; ++i)
     for (int p = 0; p < 3; ++p) {  // in turn, so drifts of the CPU's speed hit all alike
       Child c = start(programs[p], homes[p], platform, x ? &screen : nullptr);
       paintMs[p].push_back((c.paintedNs - c.startNs) / 1e6);
+      drawnMs[p].push_back((c.drawnNs - c.startNs) / 1e6);
       if (x) pixelsMs[p].push_back((c.pixelsNs - c.startNs) / 1e6);
       usleep(300 * 1000);  // the first check is over by then
       rssMiB[p].push_back(stop(c) / 1024.0);
@@ -259,6 +262,7 @@ int suite(const char* platform) {
   for (int p = 0; p < 2; ++p) {
     const std::string n = prefix + names[p];
     report(n + "_start_to_first_paint_event", median(paintMs[p]), "ms", median(paintMs[2]));
+    report(n + "_start_to_first_frame_drawn", median(drawnMs[p]), "ms", median(drawnMs[2]));
     if (x) report(n + "_start_to_first_pixels", median(pixelsMs[p]), "ms", median(pixelsMs[2]));
     report(n + "_peak_rss", median(rssMiB[p]), "MiB", median(rssMiB[2]));
   }

@@ -13,7 +13,6 @@
 #include "Welcome.h"
 #include "application.h"
 #include "cmdline.h"
-#include "fonts.h"
 #include "messagebox.h"
 #include "progman.h"
 #include "session.h"
@@ -35,8 +34,6 @@ int main(int argc, char** argv) {
   TApplication app(argc, argv);
   cmdline::EndStartup();
   app.setWindowIcon(SetupIcon());
-  // Message boxes in the face of the pages.
-  app.setFont(NativeFont("MS Sans Serif", 13));
   TInstanceLock lock;
   if (!lock.tryLock()) {
     // Stands in for the application's hidden window: the box stays above the running installer's backdrop

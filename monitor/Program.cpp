@@ -14,7 +14,6 @@
 #include "Wsock.h"
 #include "application.h"
 #include "cmdline.h"
-#include "fonts.h"
 #include "windowclass.h"
 
 // The menu item that the installer makes names this window class (StartupWMClass).
@@ -55,8 +54,6 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
   pal.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
   pal.setColor(QPalette::Mid, QColor(0xA0, 0xA0, 0xA0));
   app.setPalette(pal);
-  // Message boxes, the menu and hints in the face of the windows (and no other font file opened).
-  app.setFont(NativeFont(QStringLiteral("MS Sans Serif"), 13));
 
   TPingForm pingForm;
   TNoForm noForm;
@@ -91,6 +88,5 @@ int RunUninstall(int& argc, char** argv) {
   SetApplicationId();
   app.setTitle(QStringLiteral("Tocsin"));
   app.setWindowIcon(ProgramIcon());
-  app.setFont(NativeFont(QStringLiteral("MS Sans Serif"), 13));
   return UninstallProgram(QCoreApplication::applicationFilePath());
 }

@@ -2,7 +2,6 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <QFontDatabase>
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
@@ -35,13 +34,35 @@ const StandIn* standIn(const QString& nativeFace) {
   return nullptr;
 }
 
-// The font database names a family that it has from several foundries only as "Family [Foundry]".
+// The foundries fontconfig has family from (empty when it has no face of it), asked of fontconfig itself:
+// Qt's font database is only built when a text is first laid out, after the first window has painted.
+QStringList foundries(const QString& family) {
+  static QHash<QString, QStringList> known;
+  if (auto it = known.constFind(family.toCaseFolded()); it != known.constEnd()) return *it;
+  QStringList found;
+  if (FcPattern* pattern = FcPatternCreate()) {
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.toUtf8().constData()));
+    if (FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FOUNDRY, nullptr)) {
+      if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
+        for (int i = 0; i < set->nfont; ++i) {
+          FcChar8* foundry = nullptr;
+          const QString f = FcPatternGetString(set->fonts[i], FC_FOUNDRY, 0, &foundry) == FcResultMatch
+                                ? QString::fromUtf8(reinterpret_cast<const char*>(foundry))
+                                : QString();
+          if (!found.contains(f, Qt::CaseInsensitive)) found << f;
+        }
+        FcFontSetDestroy(set);
+      }
+      FcObjectSetDestroy(objects);
+    }
+    FcPatternDestroy(pattern);
+  }
+  known.insert(family.toCaseFolded(), found);
+  return found;
+}
+
 bool installed(const QString& family) {
-  static const QStringList families = QFontDatabase::families();
-  const QString prefix = family + QStringLiteral(" [");
-  return std::any_of(families.begin(), families.end(), [&](const QString& f) {
-    return text::sameNoCase(f, family) || f.startsWith(prefix, Qt::CaseInsensitive);
-  });
+  return !foundries(family).isEmpty();
 }
 
 // The foundry of the face fontconfig matches for family, when that face is of this family.
@@ -64,20 +85,17 @@ QString matchedFoundry(const QString& family) {
   return foundry;
 }
 
-// family, named with its foundry when the font database has it from more than one.
+// family, named in Qt's "Family [Foundry]" form with the foundry of fontconfig's match when fontconfig has
+// it from more than one.
 QString withMatchedFoundry(const QString& family) {
   static QHash<QString, QString> known;
   if (auto it = known.constFind(family); it != known.constEnd()) return *it;
   QString named = family;
-  const QStringList all = QFontDatabase::families();
-  const QString prefix = family + QStringLiteral(" [");
-  const bool several = std::count_if(all.begin(), all.end(), [&](const QString& f) {
-                         return f.startsWith(prefix, Qt::CaseInsensitive);
-                       }) > 1;
-  if (several) {
+  const QStringList all = foundries(family);
+  if (all.size() > 1) {
     const QString foundry = matchedFoundry(family);
-    if (!foundry.isEmpty() && all.contains(prefix + foundry + QLatin1Char(']'), Qt::CaseInsensitive))
-      named = prefix + foundry + QLatin1Char(']');
+    if (!foundry.isEmpty() && all.contains(foundry, Qt::CaseInsensitive))
+      named = family + QStringLiteral(" [") + foundry + QLatin1Char(']');
   }
   known.insert(family, named);
   return named;

@@ -3,9 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <QFile>
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -127,6 +131,81 @@ std::optional<QByteArray> find(QByteArrayView bytes, const QString& section, con
   return found;
 }
 
+namespace {
+
+// The first bytes of the lines that matter to a reader, as a table and as the two nibble tables of a vector
+// lookup: byte b below 0x80 is wanted when low[b & 15] & high[b >> 4] is not zero (high[h] is bit h). Every
+// byte from 0x80 up is wanted.
+struct LineStarts {
+  bool wanted[256] = {};
+  alignas(16) quint8 low[16] = {};
+  alignas(16) quint8 high[16] = {};
+  void want(unsigned char c) {
+    wanted[c] = true;
+    if (c < 0x80) low[c & 15] |= quint8(1u << (c >> 4));
+  }
+  explicit LineStarts(bool all) {
+    for (int h = 0; h < 8; ++h) high[h] = quint8(1u << h);
+    for (int c = 0; c < 256; ++c)
+      if (all || c >= 0x80) want(static_cast<unsigned char>(c));
+  }
+};
+
+#if defined(__x86_64__)
+// Thirty-two bytes at a time, each byte after a line break tested against the nibble tables at once: a
+// long run of lines of no interest costs little more than reading it. Sets *found to the first wanted line
+// start, or to -1 when there is none up to where it stopped (the return value, short of the text's end).
+__attribute__((target("avx2"))) qsizetype scanAvx2(const char* p, qsizetype i, qsizetype size,
+                                                   const LineStarts& starts, qsizetype* found) {
+  const __m256i nl = _mm256_set1_epi8('\n');
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i low =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(starts.low)));
+  const __m256i high =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(starts.high)));
+  const __m256i zero = _mm256_setzero_si256();
+  for (; i + 33 <= size; i += 32) {  // the byte after each break is within the text
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+    const __m256i bits =
+        _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(w, nibble)),
+                         _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(w, 4), nibble)));
+    // The sign bit is set where the byte is wanted: a nibble hit, or a byte from 0x80 up.
+    const __m256i wanted =
+        _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(bits, zero), _mm256_set1_epi8(-1)), w);
+    const unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(v, nl), wanted)));
+    if (mask) {
+      *found = i + 1 + std::countr_zero(mask);
+      return i;
+    }
+  }
+  *found = -1;
+  return i;
+}
+#endif
+
+// The first byte at or after from that follows a line break and is wanted; size when there is none.
+qsizetype nextLineStart(const char* p, qsizetype from, qsizetype size, const LineStarts& starts) {
+  qsizetype i = from;
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    qsizetype found;
+    i = scanAvx2(p, i, size, starts, &found);
+    if (found >= 0) return found;
+  }
+#endif
+  for (; i < size; ++i) {
+    const void* hit = std::memchr(p + i, '\n', size_t(size - i));
+    if (!hit) return size;
+    i = static_cast<const char*>(hit) - p;
+    if (i + 1 < size && starts.wanted[static_cast<unsigned char>(p[i + 1])]) return i + 1;
+  }
+  return size;
+}
+
+}  // namespace
+
 std::vector<std::optional<QByteArray>> findAll(QByteArrayView bytes, const QString& section,
                                                const QStringList& keys) {
   const QString wantSection = section.trimmed();
@@ -134,13 +213,32 @@ std::vector<std::optional<QByteArray>> findAll(QByteArrayView bytes, const QStri
   for (const QString& k : keys) wantKeys << k.trimmed();
   std::vector<std::optional<QByteArray>> found(size_t(keys.size()));
   qsizetype missing = keys.size();
+  // The first bytes of the lines that can matter: a section line, a name that begins like one of the keys
+  // (ASCII names compare letter by letter, so the first letter must match in either case), blanks before a
+  // name, and any byte of a non-ASCII character. A key that itself begins with a non-ASCII character may
+  // match names that begin otherwise: then every line is looked at.
+  bool anyStart = false;
+  for (const QString& k : wantKeys) anyStart = anyStart || (!k.isEmpty() && k.front().unicode() >= 0x80);
+  LineStarts starts(anyStart);
+  for (const char c : {'[', ' ', '\t', '\r', '\v', '\f'}) starts.want(static_cast<unsigned char>(c));
+  for (const QString& k : wantKeys) {
+    const char16_t c = k.isEmpty() ? 0x80 : k.front().unicode();
+    if (c >= 0x80) continue;
+    starts.want(static_cast<unsigned char>(c));
+    if (c >= 'a' && c <= 'z') starts.want(static_cast<unsigned char>(c - 32));
+    if (c >= 'A' && c <= 'Z') starts.want(static_cast<unsigned char>(c + 32));
+  }
   bool inSection = false;
-  qsizetype pos = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+  const char* const p = bytes.data();
   const qsizetype size = bytes.size();
-  // The lines of parse(), but a line outside the section is only looked at when it may be a section line:
-  // a long file costs little more than reading it.
+  qsizetype pos = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+  // The lines of parse(), but only those that begin with a byte that can matter are looked at, and of
+  // those outside the section only the ones that may be a section line.
+  if (pos < size && !starts.wanted[static_cast<unsigned char>(p[pos])])
+    pos = nextLineStart(p, pos, size, starts);
   while (pos < size && missing > 0) {
-    const qsizetype nl = bytes.indexOf('\n', pos);
+    const void* nlp = std::memchr(p + pos, '\n', size_t(size - pos));
+    const qsizetype nl = nlp ? static_cast<const char*>(nlp) - p : -1;
     const qsizetype next = nl < 0 ? size : nl + 1;
     qsizetype end = nl < 0 ? size : nl;
     if (nl >= 0 && end > pos && bytes[end - 1] == '\r') --end;
@@ -169,7 +267,9 @@ std::vector<std::optional<QByteArray>> findAll(QByteArrayView bytes, const QStri
         }
       }
     }
-    pos = next;
+    pos = next < size && !starts.wanted[static_cast<unsigned char>(p[next])]
+              ? nextLineStart(p, next, size, starts)
+              : next;
   }
   return found;
 }

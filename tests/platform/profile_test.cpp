@@ -129,6 +129,40 @@ TEST(ProfileRead, SeveralKeysInOnePassFindWhatEachKeyFinds) {
             (std::vector<std::optional<QByteArray>>(2)));
 }
 
+// The one-pass reader skips long runs of lines that cannot hold a key: every line that can, wherever it falls
+// in the text (on either side of any 32-byte boundary), is still found, with the reading rules kept.
+TEST(ProfileRead, SeveralKeysInOnePassFindLinesAfterLongRunsOfOthers) {
+  const QStringList keys{"Server Address", "frequency", QStringLiteral("\u212Aelvin"), "Screen Location"};
+  // Lines that can match: a key in another case, one after blanks, one whose name begins with a non-ASCII
+  // character (U+017F folds to s), a key whose wanted name begins with the Kelvin sign; a later duplicate
+  // and a second section of the same name that must lose; the first line of the next section ends it.
+  const QByteArrayView lines[] = {
+      "SERVER ADDRESS=first",
+      " \tFrequency = 15 ",
+      "\xC5\xBF"
+      "creen Location=2",
+      "kelvin=k",
+      "Server Address=second",
+      "[tocsin]",
+      "[Next]",
+      "Frequency=99",
+  };
+  for (int shift = 0; shift < 40; ++shift) {
+    QByteArray text = "[Tocsin]\n" + QByteArray(shift, 'x') + "\n";
+    for (const QByteArrayView line : lines) {
+      for (int i = 0; i < 300; ++i)
+        text += "Note" + QByteArray::number(i) + "=noise " + QByteArray(i % 37, 'n') + "\n";
+      text += line.toByteArray() + "\n";
+    }
+    const auto all = profile::findAll(text, "Tocsin", keys);
+    for (qsizetype i = 0; i < keys.size(); ++i)
+      EXPECT_EQ(all[size_t(i)], profile::find(text, "Tocsin", keys[i])) << "shift " << shift << " key " << i;
+    EXPECT_EQ(all[0], QByteArray("first"));
+    EXPECT_EQ(all[1], QByteArray("15"));
+    EXPECT_EQ(all[3], QByteArray("2"));
+  }
+}
+
 TEST(ProfileRead, MissingOrUnreadableNeverCreates) {
   QTemporaryDir dir;
   const QString file = dir.filePath("sub/none.ini");
