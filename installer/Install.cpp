@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <limits>
 #include <span>
 
 #include "DirChooser.h"
@@ -31,6 +33,17 @@ constexpr CopyRow kFullRows[] = {
 constexpr CopyRow kMinRows[] = {{"Tocsin.ex_", "Tocsin.exe", 90}, {"File_id.diz", "File_id.diz", 10}};
 
 const char kUninstallTitle[] = "Uninstall Tocsin";
+
+}  // namespace
+
+qint32 KindKb(const QString& sourceDir, bool full, qint32 stated) {
+  qint64 bytes = 0;
+  for (const CopyRow& row : full ? std::span<const CopyRow>(kFullRows) : std::span<const CopyRow>(kMinRows))
+    bytes += szdd::expandedLength(sourceDir + QLatin1String(row.source)).value_or(0);
+  return qint32(std::clamp<qint64>((bytes + 999) / 1000, stated, std::numeric_limits<qint32>::max()));
+}
+
+namespace {
 
 // Adds to dirs the levels of dir that do not exist yet, outermost first, each once.
 void noteMissing(QStringList& dirs, const QString& dir) {
@@ -155,14 +168,14 @@ void TInstallForm::FormActivate() {
 }
 
 void TInstallForm::FullRadioButtonClick() {
-  RequiredEdit->setText(KbText(500));
-  RequiredKb = 500;
+  RequiredKb = KindKb(SourceDir, true, 500);
+  RequiredEdit->setText(KbText(RequiredKb));
   FullInstall = true;
 }
 
 void TInstallForm::MinRadioButtonClick() {
-  RequiredEdit->setText(KbText(300));
-  RequiredKb = 300;
+  RequiredKb = KindKb(SourceDir, false, 300);
+  RequiredEdit->setText(KbText(RequiredKb));
   FullInstall = false;
 }
 

@@ -67,6 +67,11 @@ class TInstallForm : public TSetupPage, private Ui::InstallForm {
 
 extern TInstallForm* InstallForm;
 
+// The space a kind of install needs, in Kb (1000 bytes): the stated figure (500 full, 300 minimum), or the
+// larger size that the kind's files in sourceDir expand to, rounded up, so the page never asks for less than
+// the copy writes. Files that cannot be read count 0.
+qint32 KindKb(const QString& sourceDir, bool full, qint32 stated);
+
 // The initial target directory: $XDG_DATA_HOME/tocsin (by default ~/.local/share/tocsin).
 QString InitialTargetDir();
 

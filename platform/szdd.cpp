@@ -1,5 +1,6 @@
 #include "szdd.h"
 
+#include <QFile>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -106,6 +107,18 @@ qint64 compress(QByteArrayView data, bytes::Sink& sink, char lastChar) {
   if (quint64(data.size()) > kMaxLength) return TooLong;
   bytes::MemorySource src(data);
   return compress(src, quint64(data.size()), sink, lastChar);
+}
+
+std::optional<qint64> expandedLength(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray head = f.read(kHeaderSize);
+  if (head.size() < qsizetype(sizeof kSignature) ||
+      std::memcmp(head.constData(), kSignature, sizeof kSignature))
+    return f.size();
+  if (head.size() < kHeaderSize) return std::nullopt;
+  const auto* b = reinterpret_cast<const uchar*>(head.constData()) + 10;
+  return qint64(quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24);
 }
 
 char lastCharOf(const QString& expandedName) {

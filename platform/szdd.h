@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QIODevice>
 #include <QString>
+#include <optional>
 
 #include "bytes.h"
 
@@ -37,6 +38,10 @@ qint64 compress(bytes::Source& src, quint64 length, bytes::Sink& sink, char last
 
 // The same for a block of memory.
 qint64 compress(QByteArrayView data, bytes::Sink& sink, char lastChar = 0);
+
+// The length a file expands to: the announced length of an SZDD file, the size of any other file; nullopt
+// when the file cannot be read or its SZDD header is cut short.
+std::optional<qint64> expandedLength(const QString& path);
 
 // The byte the header keeps for an expanded file name: its last character when that is printable ASCII, else
 // 0.

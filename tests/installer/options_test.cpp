@@ -121,6 +121,30 @@ TEST(SetupOptions, InstallKindTexts) {
   }
 }
 
+// A kind whose files expand to more than its stated figure asks for what they need, rounded up to the Kb, so
+// the space question is never silent about a copy that cannot fit.
+TEST(SetupOptions, InstallKindsAskAtLeastWhatTheirFilesExpandTo) {
+  TSetupWorld world;
+  world.media.write("Tocsin.ex_", TMedia::compressed(QByteArray(350'000, 'p')));
+  world.media.write("File_id.diz", QByteArray(500, 'd'));
+  world.media.write("Tocsin.hl_", TMedia::compressed(QByteArray(200'001, 'h')));
+  EXPECT_EQ(KindKb(world.media.path(), false, 300), 351);  // 350,500 bytes
+  EXPECT_EQ(KindKb(world.media.path(), true, 500), 551);   // 550,501 bytes
+  TInstallForm& page = *InstallForm;
+  page.SourceDir = world.media.path();
+  page.show();
+  click(page.MinRadioButton);
+  EXPECT_EQ(page.RequiredEdit->text(), "351 Kb");
+  EXPECT_EQ(page.RequiredKb, 351);
+  click(page.FullRadioButton);
+  EXPECT_EQ(page.RequiredKb, 551);
+  // Files that fit keep the stated figures.
+  world.media.write("Tocsin.ex_", TMedia::compressed(QByteArray(1000, 'p')));
+  world.media.write("Tocsin.hl_", TMedia::compressed(QByteArray(1000, 'h')));
+  EXPECT_EQ(KindKb(world.media.path(), false, 300), 300);
+  EXPECT_EQ(KindKb(world.media.path(), true, 500), 500);
+}
+
 TEST(SetupDisk, KbFigures) {
   struct Case {
     qint64 bytes;

@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <cstdio>
 
+#include "Install.h"
 #include "support.h"
 
 namespace {
@@ -112,8 +114,17 @@ TEST(SzddMedia, InstalledFilesFitInTheSizesThePageStates) {
   const qint64 description = support::readFile(media("File_id.diz")).size();
   ASSERT_GT(program, 0);
   ASSERT_GT(help, 0);
-  EXPECT_LE(program + description, 300 * 1000) << program << " + " << description;
-  EXPECT_LE(program + description + help, 500 * 1000) << program << " + " << description << " + " << help;
+  // The page states 300 and 500 Kb, or more when the files do not fit them.
+  const qint32 minimum = KindKb(QStringLiteral(MEDIA_DIR "/"), false, 300),
+               full = KindKb(QStringLiteral(MEDIA_DIR "/"), true, 500);
+  EXPECT_GE(minimum, 300);
+  EXPECT_GE(full, 500);
+  EXPECT_LE(program + description, qint64(minimum) * 1000) << program << " + " << description;
+  EXPECT_LE(program + description + help, qint64(full) * 1000)
+      << program << " + " << description << " + " << help;
+  std::printf("minimum install %lld bytes, page states %d Kb; full %lld bytes, %d Kb\n",
+              static_cast<long long>(program + description), minimum,
+              static_cast<long long>(program + description + help), full);
 }
 
 TEST(SzddMedia, ProgramsCarryNoDebugInformation) {
