@@ -157,6 +157,8 @@ Child start(const char* program, const QString& home, const char* platform, Scre
   }
   close(fds[1]);
   c.out = fdopen(fds[0], "r");
+  // Unbuffered, so that poll() on the pipe never misses a line that stdio has read ahead.
+  setvbuf(c.out, nullptr, _IONBF, 0);
   const long long deadline = c.startNs + 10'000'000'000LL;
   while ((c.drawnNs == 0 || (screen && c.pixelsNs == 0)) && nowNs() < deadline) {
     pollfd p[2] = {{fileno(c.out), POLLIN, 0}, {screen ? screen->fd() : -1, POLLIN, 0}};

@@ -117,10 +117,18 @@ def screenshot(path):
     run("import", "-window", "root", path)
 
 
-def pixels(shot, x, y, w, h):
-    """The RGB bytes of a rectangle of a screenshot."""
-    return subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "-depth", "8", "rgb:-"],
+def pixels(shot, x, y, w, h, fmt="rgb"):
+    """The RGB bytes of a rectangle of a screenshot (fmt "png": the rectangle as a PNG file's bytes)."""
+    return subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "-depth", "8", fmt + ":-"],
                           check=True, capture_output=True).stdout
+
+
+def xpm_pixels(path):
+    """The RGB bytes of one of our XPM pictures (one character a pixel, no transparency)."""
+    strings = re.findall(r'"([^"]*)"', open(path).read())
+    w, h, ncolours, _ = map(int, strings[0].split())
+    colours = {line[0]: bytes.fromhex(line.split("c #")[1][:6]) for line in strings[1:1 + ncolours]}
+    return b"".join(colours[ch] for row in strings[1 + ncolours:1 + ncolours + h] for ch in row[:w])
 
 
 def send_close_request(window):

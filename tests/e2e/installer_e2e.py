@@ -10,14 +10,12 @@ import argparse
 import hashlib
 import os
 import re
-import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
-from desktop import (Failure, check, click, find_window, geometry, key, out, pixels, require, screenshot,
+from desktop import (Failure, xpm_pixels, check, click, find_window, geometry, key, out, pixels, require, screenshot,
                      send_close_request, type_text, visible_windows, wait_active, wait_for, wait_gone, wait_window)
 
 PAGE = (534, 335)
@@ -311,15 +309,6 @@ def case_keyboard(run):
     check(groups == ["Keys"], "the menu groups are %s" % groups)
 
 
-def xpm_rgb(path):
-    """The RGB bytes of one of our XPM pictures (one character a pixel, no transparency)."""
-    import re
-    strings = re.findall(r'"([^"]*)"', open(path).read())
-    w, h, ncolours, _ = map(int, strings[0].split())
-    colours = {line[0]: bytes.fromhex(line.split("c #")[1][:6]) for line in strings[1:1 + ncolours]}
-    return b"".join(colours[ch] for row in strings[1 + ncolours:1 + ncolours + h] for ch in row[:w])
-
-
 def case_scaled(run):
     """The welcome page at scales 1.5 and 2 (screenshots kept); at 2 its side picture is the one drawn for 2."""
     for scale in (1.5, 2):
@@ -332,7 +321,7 @@ def case_scaled(run):
         run.shot("welcome-at-%s" % scale, above=w)
         if scale == 2:
             g = geometry(w)
-            want = xpm_rgb(os.path.join(run.args.source, "resources/SetupImage@2x.xpm"))
+            want = xpm_pixels(os.path.join(run.args.source, "resources/SetupImage@2x.xpm"))
             path = os.path.join(run.tmp, "shot.png")
 
             def side_picture_shown():

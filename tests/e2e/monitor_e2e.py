@@ -7,13 +7,12 @@ open.
 Usage: monitor_e2e.py TOCSIN ARTEFACT_DIR XPM_DIR   (run on an X display with a window manager)
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
 
-from desktop import Failure, check, click_at, find_window, geometry, key, missing_programs, out, pixels, require, run, \
+from desktop import Failure, xpm_pixels, check, click_at, find_window, geometry, key, missing_programs, out, pixels, require, run, \
     screenshot, type_text, wait_active, wait_for
 
 TOCSIN, ARTEFACTS, XPM_DIR = sys.argv[1:4]
@@ -22,17 +21,6 @@ TIMEOUT = 30
 
 
 require(missing_programs("xdotool", "import", "convert", "xprop", "xwininfo"))
-
-
-def xpm_pixels(name):
-    """The RGB bytes of one of our XPM pictures (one character a pixel)."""
-    text = open(os.path.join(XPM_DIR, name + ".xpm")).read()
-    strings = re.findall(r'"([^"]*)"', text)
-    w, h, ncolours, _ = map(int, strings[0].split())
-    colours = {}
-    for line in strings[1:1 + ncolours]:
-        colours[line[0]] = bytes.fromhex(line.split("c #")[1][:6])
-    return b"".join(colours[ch] for row in strings[1 + ncolours:1 + ncolours + h] for ch in row[:w])
 
 
 def is_normal(window):
@@ -66,7 +54,7 @@ def main():
     ini = os.path.join(home, ".config", "tocsin.ini")
     screen_w, screen_h = map(int, run("xdotool", "getdisplaygeometry").split())
     shot = os.path.join(home, "shot.png")
-    happy = xpm_pixels("smHappy")
+    happy = xpm_pixels(os.path.join(XPM_DIR, "smHappy.xpm"))
 
     proc = subprocess.Popen([TOCSIN], env=env, cwd=home)
     try:

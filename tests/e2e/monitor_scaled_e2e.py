@@ -4,59 +4,17 @@ the happy face on the screen is the drawing for that scale, pixel for pixel.
 Usage: monitor_scaled_e2e.py TOCSIN ARTEFACT_DIR XPM_DIR   (run on an X display with a window manager)
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
+
+from desktop import find_window, geometry, missing_programs, pixels, require, screenshot, wait_for, xpm_pixels
 
 TOCSIN, ARTEFACTS, XPM_DIR = sys.argv[1:4]
 TIMEOUT = 30
 
-for program in ("xdotool", "import", "convert", "xwininfo"):
-    if shutil.which(program) is None:
-        print("missing prerequisite:", program)
-        sys.exit(1 if os.environ.get("CI") == "true" else 77)
-
-
-def run(*args):
-    return subprocess.run(args, check=True, capture_output=True, text=True).stdout
-
-
-def wait_for(what, predicate):
-    deadline = time.monotonic() + TIMEOUT
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError("timed out waiting for " + what)
-
-
-def status_window():
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tocsin Status$"],
-                         capture_output=True, text=True).stdout.split()
-    return out[0] if out else None
-
-
-def geometry(wid):
-    info = run("xwininfo", "-id", wid)
-    field = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
-    return field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")
-
-
-def xpm_pixels(name):
-    text = open(os.path.join(XPM_DIR, name + ".xpm")).read()
-    strings = re.findall(r'"([^"]*)"', text)
-    w, h, ncolours, _ = map(int, strings[0].split())
-    colours = {line[0]: bytes.fromhex(line.split("c #")[1][:6]) for line in strings[1:1 + ncolours]}
-    return b"".join(colours[ch] for row in strings[1 + ncolours:1 + ncolours + h] for ch in row[:w])
-
-
-def crop(shot, x, y, w, h, fmt="rgb"):
-    return subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "-depth", "8", fmt + ":-"],
-                          check=True, capture_output=True).stdout
+require(missing_programs("xdotool", "import", "convert", "xwininfo"))
 
 
 def mouth_curves_up(face, size):
@@ -87,22 +45,23 @@ def main():
             s = float(scale)
             proc = subprocess.Popen([TOCSIN], env=dict(env, QT_SCALE_FACTOR=scale), cwd=home)
             try:
-                wid = wait_for("the status window", status_window)
+                wid = wait_for("the status window", lambda: find_window("Tocsin Status"), TIMEOUT)
                 # Screen Location 1 is the top left corner; the window is made at the centre, then moved.
                 x, y, w, h = wait_for("the window in its corner",
-                                      lambda: (lambda g: g[:2] == (0, 0) and g)(geometry(wid)))
+                                      lambda: (lambda g: g[:2] == (0, 0) and g)(geometry(wid)), TIMEOUT)
                 # The face's tile at 9,9 logical pixels; between the drawn scales the painter rounds.
                 fx, fy, size = x + round(9 * s), y + round(9 * s), round(26 * s)
-                drawn = None if s not in (1, 2, 3) else xpm_pixels("smHappy" if s == 1 else "smHappy@%dx" % s)
+                drawing = "smHappy.xpm" if s == 1 else "smHappy@%dx.xpm" % s
+                drawn = xpm_pixels(os.path.join(XPM_DIR, drawing)) if s in (1, 2, 3) else None
 
                 def face_is_happy():
-                    run("import", "-window", "root", shot)
-                    face = crop(shot, fx, fy, size, size)
+                    screenshot(shot)
+                    face = pixels(shot, fx, fy, size, size)
                     return face == drawn if drawn else mouth_curves_up(face, size)
 
-                wait_for("the happy face at scale " + scale, face_is_happy)
+                wait_for("the happy face at scale " + scale, face_is_happy, TIMEOUT)
                 with open(os.path.join(ARTEFACTS, "monitor-status-at-%s.png" % scale), "wb") as f:
-                    f.write(crop(shot, x, y, w, h, "png"))
+                    f.write(pixels(shot, x, y, w, h, "png"))
             finally:
                 proc.kill()
                 proc.wait()
