@@ -157,7 +157,7 @@ TEST_F(SetupInstallRun, IconsThatCannotBeWrittenFailAsTheItem) {
 // The uninstall item's command line keeps the target whole: quotes, blanks, "--" and backslashes in the
 // target never give the program another argument.
 TEST(SetupUninstallItem, ATargetNeverYieldsAnExtraArgument) {
-  for (const QString dir : {QStringLiteral("/home/a b/x"), QStringLiteral("/t/\" --rm -rf \"/x"),
+  for (const QString& dir : {QStringLiteral("/home/a b/x"), QStringLiteral("/t/\" --rm -rf \"/x"),
                             QStringLiteral("/t/-- --uninstall"), QStringLiteral("/t/back\\slash\\"),
                             QStringLiteral("/t/\\\" x"), QStringLiteral("/t/a,b,c.d")}) {
     const QString program = dir + "/Tocsin.exe";
