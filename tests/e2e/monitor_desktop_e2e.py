@@ -85,7 +85,12 @@ def start_xvfb():
     os.close(w)
     number = os.read(r, 64).decode().strip()
     os.close(r)
-    return xvfb, ":" + number
+    display = ":" + number
+    # Under load the server can refuse its first clients for a moment after it reported its number.
+    d.wait_for("the X server %s to take clients" % display,
+               lambda: subprocess.run(["xprop", "-display", display, "-root", "_NET_SUPPORTED"],
+                                      capture_output=True).returncode == 0, timeout=20)
+    return xvfb, display
 
 
 def wayland():
