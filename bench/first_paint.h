@@ -20,7 +20,8 @@ class FirstPaintReporter : public QObject {
         static_cast<QWidget*>(o)->window() == window_) {
       done_ = true;
       print("painted");
-      QMetaObject::invokeMethod(qApp, [] { print("drawn"); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          qApp, [] { print("drawn"); }, Qt::QueuedConnection);
     }
     return false;
   }

@@ -158,8 +158,8 @@ TEST_F(SetupInstallRun, IconsThatCannotBeWrittenFailAsTheItem) {
 // target never give the program another argument.
 TEST(SetupUninstallItem, ATargetNeverYieldsAnExtraArgument) {
   for (const QString& dir : {QStringLiteral("/home/a b/x"), QStringLiteral("/t/\" --rm -rf \"/x"),
-                            QStringLiteral("/t/-- --uninstall"), QStringLiteral("/t/back\\slash\\"),
-                            QStringLiteral("/t/\\\" x"), QStringLiteral("/t/a,b,c.d")}) {
+                             QStringLiteral("/t/-- --uninstall"), QStringLiteral("/t/back\\slash\\"),
+                             QStringLiteral("/t/\\\" x"), QStringLiteral("/t/a,b,c.d")}) {
     const QString program = dir + "/Tocsin.exe";
     const QByteArray command = UninstallItemCommand(program, "Uninstall Tocsin", TOCSIN_APP_ID).toUtf8();
     const auto parsed = progman::ParseCommand(command);
