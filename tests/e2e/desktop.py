@@ -73,8 +73,13 @@ def visible_windows(name=".", pid=None):
 def find_window(title, size=None, pid=None):
     """The visible window with exactly this title (and client size, and process), or None."""
     for w in visible_windows("^%s$" % re.escape(title), pid):
-        g = geometry(w)
-        if size is None or (g.width, g.height) == tuple(size):
+        if size is None:
+            return w
+        try:
+            g = geometry(w)
+        except AttributeError:  # the window went away between the search and the look at it
+            continue
+        if (g.width, g.height) == tuple(size):
             return w
     return None
 
