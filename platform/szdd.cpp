@@ -49,6 +49,26 @@ QString errorText(qint32 code) {
   return code < 0 ? QStringLiteral("unknown error %1").arg(code) : QString();
 }
 
+namespace {
+// The expanded length a header announces, 32-bit little-endian at offset 10.
+quint64 announcedLength(const uchar* head) {
+  return quint64(head[10]) | quint64(head[11]) << 8 | quint64(head[12]) << 16 | quint64(head[13]) << 24;
+}
+// The container's error for the stream's outcome; 0 for success.
+qint32 errorOf(lzss::Status status) {
+  switch (status) {
+    case lzss::Status::Ok:
+      return 0;
+    case lzss::Status::Truncated:
+    case lzss::Status::ReadError:
+      return Corrupt;
+    case lzss::Status::WriteError:
+      return WriteFailed;
+  }
+  return Corrupt;
+}
+}  // namespace
+
 qint32 expand(bytes::Source& src, bytes::Sink& sink) {
   uchar head[kHeaderSize];
   const qint64 n = bytes::readFull(src, head, kHeaderSize);
@@ -57,18 +77,9 @@ qint32 expand(bytes::Source& src, bytes::Sink& sink) {
     return copyPlain(head, n, src, sink);
   if (n < kHeaderSize) return Corrupt;
   if (head[8] != kModeA) return UnknownMode;
-  const quint64 length =
-      quint64(head[10]) | quint64(head[11]) << 8 | quint64(head[12]) << 16 | quint64(head[13]) << 24;
+  const quint64 length = announcedLength(head);
   if (length > kMaxLength) return TooLong;
-  switch (lzss::expand(src, sink, length)) {
-    case lzss::Status::Ok:
-      break;
-    case lzss::Status::Truncated:
-    case lzss::Status::ReadError:
-      return Corrupt;
-    case lzss::Status::WriteError:
-      return WriteFailed;
-  }
+  if (const qint32 e = errorOf(lzss::expand(src, sink, length))) return e;
   return sink.finish() ? qint32(length) : WriteFailed;
 }
 
@@ -91,15 +102,7 @@ qint64 compress(bytes::Source& src, quint64 length, bytes::Sink& sink, char last
     bool finish() override { return inner.finish(); }
   } counting(sink, written);
   if (!counting.write(head, kHeaderSize)) return WriteFailed;
-  switch (lzss::compress(src, length, counting)) {
-    case lzss::Status::Ok:
-      break;
-    case lzss::Status::Truncated:
-    case lzss::Status::ReadError:
-      return Corrupt;
-    case lzss::Status::WriteError:
-      return WriteFailed;
-  }
+  if (const qint32 e = errorOf(lzss::compress(src, length, counting))) return e;
   return counting.finish() ? written : WriteFailed;
 }
 
@@ -117,8 +120,7 @@ std::optional<qint64> expandedLength(const QString& path) {
       std::memcmp(head.constData(), kSignature, sizeof kSignature))
     return f.size();
   if (head.size() < kHeaderSize) return std::nullopt;
-  const auto* b = reinterpret_cast<const uchar*>(head.constData()) + 10;
-  return qint64(quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24);
+  return qint64(announcedLength(reinterpret_cast<const uchar*>(head.constData())));
 }
 
 char lastCharOf(const QString& expandedName) {
