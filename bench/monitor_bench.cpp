@@ -174,6 +174,8 @@ Child start(const char* program, const QString& home, const char* platform, Scre
   }
   if (c.drawnNs == 0 || (screen && c.pixelsNs == 0)) {
     std::fprintf(stderr, "%s did not paint\n", program);
+    kill(c.pid, SIGKILL);  // not left running after the benchmark gives up
+    waitpid(c.pid, nullptr, 0);
     std::exit(2);
   }
   return c;
