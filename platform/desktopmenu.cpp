@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "atomicfile.h"
+#include "desktopentry.h"
 #include "xdg.h"
 
 namespace desktopmenu {
@@ -138,59 +139,9 @@ class Undo {
   bool done_ = false;
 };
 
-QString unescapeDesktopString(const QString& v) {
-  QString out;
-  out.reserve(v.size());
-  for (qsizetype i = 0; i < v.size(); ++i) {
-    const QChar c = v.at(i);
-    if (c != QLatin1Char('\\') || i + 1 == v.size()) {
-      out += c;
-      continue;
-    }
-    const QChar e = v.at(++i);
-    switch (e.unicode()) {
-      case 's':
-        out += QLatin1Char(' ');
-        break;
-      case 'n':
-        out += QLatin1Char('\n');
-        break;
-      case 't':
-        out += QLatin1Char('\t');
-        break;
-      case 'r':
-        out += QLatin1Char('\r');
-        break;
-      case '\\':
-        out += QLatin1Char('\\');
-        break;
-      default:
-        out += c;
-        out += e;
-        break;
-    }
-  }
-  return out;
-}
-
 // The unlocalized Name of a desktop-entry file's [Desktop Entry] group, or a null string.
 QString readEntryName(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly) || f.size() > kReadMax) return {};
-  const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-  bool inEntry = false;
-  for (QString line : lines) {
-    line = line.trimmed();
-    if (line.startsWith(QLatin1Char('['))) {
-      inEntry = line == QLatin1String("[Desktop Entry]");
-      continue;
-    }
-    if (!inEntry) continue;
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq > 0 && line.left(eq).trimmed() == QLatin1String("Name"))
-      return unescapeDesktopString(line.mid(eq + 1).trimmed());
-  }
-  return {};
+  return desktopentry::Value(path, QStringLiteral("Name")).value_or(QString());
 }
 
 QString directoryName(const QString& id) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "atomicfile.h"
+#include "desktopentry.h"
 #include "xdg.h"
 
 namespace installrecord {
@@ -55,17 +56,9 @@ QString resolved(const QString& path) {
   return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
 }
 
-// The program of a desktop entry's Exec value: its first word, quoted or not, with the escapes undone.
-QString execProgram(const QString& exec) {
-  QString value;  // the string escapes of the key file first
-  for (qsizetype i = 0; i < exec.size(); ++i) {
-    if (exec[i] == QLatin1Char('\\') && i + 1 < exec.size()) {
-      const QChar n = exec[++i];
-      value += n == QLatin1Char('s') ? QChar(' ') : n;
-    } else {
-      value += exec[i];
-    }
-  }
+// The program of a desktop entry's Exec value (its string escapes already undone): its first word, quoted or
+// not, with the Exec escapes undone.
+QString execProgram(const QString& value) {
   // "%%" is a literal "%" in and outside the quotes.
   if (!value.startsWith(QLatin1Char('"')))
     return value.section(QLatin1Char(' '), 0, 0).replace(QLatin1String("%%"), QLatin1String("%"));
@@ -221,15 +214,8 @@ std::vector<qint64> RunningInstances(const QString& program) {
 namespace {
 // The program that a desktop entry's Exec runs, or empty.
 QString entryProgram(const QString& path) {
-  QFile f(path);
-  if (f.size() > kRecordMax || !f.open(QIODevice::ReadOnly)) return {};
-  bool inEntry = false;
-  for (const QByteArray& raw : f.readAll().split('\n')) {
-    const QString line = QString::fromUtf8(raw).trimmed();
-    if (line.startsWith(QLatin1Char('['))) inEntry = line == QLatin1String("[Desktop Entry]");
-    if (inEntry && line.startsWith(QLatin1String("Exec="))) return execProgram(line.mid(5).trimmed());
-  }
-  return {};
+  const auto exec = desktopentry::Value(path, QStringLiteral("Exec"));
+  return exec ? execProgram(*exec) : QString();
 }
 }  // namespace
 
