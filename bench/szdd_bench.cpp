@@ -2,7 +2,7 @@
 //  - expansion against libmspack's SZDD decompressor, from memory to memory (its write callback copies into
 //    a buffer sized in advance, as ours writes) and from file to file (libmspack's own file I/O against
 //    LZCopy on files);
-//  - compression against the whole-buffer compressor it replaced (tests/platform/lzss_oracle.cpp), in
+//  - compression against the whole-buffer compressor it replaced (tests/platform/szdd/lzss_oracle.cpp), in
 //    memory, and against Debian's mscompress for speed and output size;
 //  - the szdd tool, run as a child, from 1 KiB to 256 MiB: MB/s (wall time, process start included) and peak
 //    resident memory (ru_maxrss) against the same tool on an empty input.

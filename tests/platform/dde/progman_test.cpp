@@ -36,7 +36,7 @@ class MenuHome : public support::TempHome {
       saved_.emplace_back(var, qgetenv(var));
     QDir().mkpath(system_.path() + "/data");
     QDir().mkpath(system_.path() + "/config/menus");
-    QFile::copy(TOCSIN_SOURCE_DIR "/tests/platform/progman_applications.menu",
+    QFile::copy(TOCSIN_SOURCE_DIR "/tests/platform/dde/progman_applications.menu",
                 system_.path() + "/config/menus/applications.menu");
     qputenv("XDG_CONFIG_DIRS", (system_.path() + "/config").toUtf8());
     qputenv("XDG_DATA_DIRS", (system_.path() + "/data").toUtf8());
@@ -56,7 +56,7 @@ class MenuHome : public support::TempHome {
   // The menu as pyxdg sees it, one line a submenu or entry.
   QString pyxdgMenu() const {
     QProcess p;
-    p.start(DEBIAN_PYTHON, {TOCSIN_SOURCE_DIR "/tests/platform/progman_menu.py"});
+    p.start(DEBIAN_PYTHON, {TOCSIN_SOURCE_DIR "/tests/platform/dde/progman_menu.py"});
     p.waitForFinished(30000);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return QString::fromUtf8(p.readAllStandardOutput());

@@ -1,0 +1,2 @@
+// One include, named by the target that builds this file.
+#include LAYERING_HEADER
