@@ -20,7 +20,7 @@ struct Variant {
   }
 };
 
-inline void measure(std::vector<Variant>& variants, int rounds, int perRound) {
+inline void Measure(std::vector<Variant>& variants, int rounds, int perRound) {
   for (auto& v : variants) v.run();  // warm up
   for (int r = 0; r < rounds; ++r) {
     for (auto& v : variants) {
@@ -32,7 +32,7 @@ inline void measure(std::vector<Variant>& variants, int rounds, int perRound) {
   }
 }
 
-inline void report(const Variant& v, const Variant& baseline, const char* unit = "us") {
+inline void Report(const Variant& v, const Variant& baseline, const char* unit = "us") {
   const double a = v.median(), b = baseline.median();
   std::printf("%s: %.2f %s; baseline %s: %.2f %s; ratio %.2f\n", v.name, a, unit, baseline.name, b, unit,
               b > 0 ? a / b : 0.0);

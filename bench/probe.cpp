@@ -65,12 +65,12 @@ int main(int argc, char** argv) {
       {"connect_poll_with_lookups", [&] { failures += withLookups() != 0; }, {}},
       {"connect_poll_bare", [&] { failures += connectAndPoll(bare, 0) != 0; }, {}},
   };
-  bench::measure(v, 21, 300);
+  bench::Measure(v, 21, 300);
   if (failures) {
     std::fprintf(stderr, "bench_probe: %d attempts were not refused\n", failures);
     return 1;
   }
-  bench::report(v[0], v[2]);
-  bench::report(v[0], v[1]);
+  bench::Report(v[0], v[2]);
+  bench::Report(v[0], v[1]);
   return 0;
 }

@@ -86,18 +86,18 @@ int startupReader() {
          {}},
         {"one_parse_a_key",
          [&] {
-           failures += ReadProfileString(ini, "Tocsin", "Server Address", "") != "192.0.2.10";
-           failures += ReadProfileString(ini, "Tocsin", "Server Name", "") != "Main file server";
-           failures += ReadProfileInt(ini, "Tocsin", "Screen Location", 4) != 4;
-           failures += ReadProfileInt(ini, "Tocsin", "Frequency", 60) != 60;
+           failures += profile::ReadProfileString(ini, "Tocsin", "Server Address", "") != "192.0.2.10";
+           failures += profile::ReadProfileString(ini, "Tocsin", "Server Name", "") != "Main file server";
+           failures += profile::ReadProfileInt(ini, "Tocsin", "Screen Location", 4) != 4;
+           failures += profile::ReadProfileInt(ini, "Tocsin", "Frequency", 60) != 60;
          },
          {}},
     };
-    bench::measure(v, 21, perRound);
+    bench::Measure(v, 21, perRound);
     std::printf("%d lines (%lld bytes), the four keys %s:\n", lines, static_cast<long long>(bytes.size()),
                 keysLast ? "last in their section" : "first");
-    bench::report(v[0], v[1]);
-    bench::report(v[2], v[1]);
+    bench::Report(v[0], v[1]);
+    bench::Report(v[2], v[1]);
   }
   if (failures) std::fprintf(stderr, "bench_profile: %d start-up reads failed\n", failures);
   return failures ? 1 : 0;
@@ -114,26 +114,28 @@ int main() {
   bool flip = false;
   std::vector<bench::Variant> reads{
       {"profile_read_key",
-       [&] { failures += ReadProfileString(ini, "Tocsin", "Frequency", "") != "60"; },
+       [&] { failures += profile::ReadProfileString(ini, "Tocsin", "Frequency", "") != "60"; },
        {}},
       {"plain_read", [&] { failures += plainRead(QFile::encodeName(ini)).size() != kSettings.size(); }, {}},
   };
-  bench::measure(reads, 21, 500);
+  bench::Measure(reads, 21, 500);
   // The writes alternate between two values, so that each one changes the file.
   std::vector<bench::Variant> writes{
       {"profile_write_key",
-       [&] { failures += !WriteProfileString(ini, "Tocsin", "Frequency", (flip = !flip) ? "61" : "60"); },
+       [&] {
+         failures += !profile::WriteProfileString(ini, "Tocsin", "Frequency", (flip = !flip) ? "61" : "60");
+       },
        {}},
       {"plain_write_fsync", [&] { failures += !plainWrite(plain, kSettings, true); }, {}},
       {"plain_write", [&] { failures += !plainWrite(plain, kSettings, false); }, {}},
   };
-  bench::measure(writes, 15, 40);
+  bench::Measure(writes, 15, 40);
   if (failures) {
     std::fprintf(stderr, "bench_profile: %d operations failed\n", failures);
     return 1;
   }
-  bench::report(reads[0], reads[1]);
-  bench::report(writes[0], writes[1]);
-  bench::report(writes[0], writes[2]);
+  bench::Report(reads[0], reads[1]);
+  bench::Report(writes[0], writes[1]);
+  bench::Report(writes[0], writes[2]);
   return startupReader();
 }

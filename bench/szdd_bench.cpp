@@ -218,7 +218,7 @@ QByteArray ourCompress(const QByteArray& data) {
   QByteArray out;
   out.reserve(data.size() / 2);
   bytes::MemorySink sink(out);
-  if (szdd::compress(data, sink) < 0) std::abort();
+  if (szdd::Compress(data, sink) < 0) std::abort();
   return out;
 }
 
@@ -227,9 +227,9 @@ QByteArray oracleCompress(const QByteArray& data) {
   QByteArray out;
   out.reserve(data.size() / 2);
   bytes::MemorySink sink(out);
-  if (szdd::compress(QByteArrayView(), sink) < 0) std::abort();  // a header, patched below
+  if (szdd::Compress(QByteArrayView(), sink) < 0) std::abort();  // a header, patched below
   for (int i = 0; i < 4; ++i) out[10 + i] = char(quint32(data.size()) >> (8 * i));
-  if (!lzss_oracle::compress(data, sink)) std::abort();
+  if (!lzss_oracle::Compress(data, sink)) std::abort();
   return out;
 }
 
@@ -238,7 +238,7 @@ void ourExpand(const QByteArray& packed, QByteArray& out, qsizetype expected) {
   out.reserve(expected);
   bytes::MemorySource src(packed);
   bytes::MemorySink sink(out);
-  if (szdd::expand(src, sink) != expected) std::abort();
+  if (szdd::Expand(src, sink) != expected) std::abort();
 }
 
 void mspackExpand(QByteArray& packed, QByteArray& out, qsizetype expected) {
@@ -299,9 +299,9 @@ void line(const QByteArray& name, double value, const char* unit, const char* ba
   std::fflush(stdout);
 }
 
-// Median rates in MB/s of a pair of variants measured by bench::measure (µs per run).
+// Median rates in MB/s of a pair of variants measured by bench::Measure (µs per run).
 std::pair<double, double> pairRates(std::vector<bench::Variant>& v, qsizetype bytes) {
-  bench::measure(v, kRounds, 1);
+  bench::Measure(v, kRounds, 1);
   return {double(bytes) / v[0].median(), double(bytes) / v[1].median()};
 }
 

@@ -58,6 +58,6 @@ int main(int argc, char** argv) {
       v->means.push_back(cpuMs() - start);
     }
   }
-  bench::report(sleeping, spinning, "ms");
+  bench::Report(sleeping, spinning, "ms");
   return 0;
 }

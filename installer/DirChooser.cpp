@@ -141,15 +141,15 @@ void TDirChooser::OkClick() {
   if (path.isEmpty()) return;
   const QFileInfo info(path);
   if (info.exists() && !info.isDir()) {
-    msgbox::show(this, "\"" + path + "\" is not a directory.", windowTitle(), msgbox::Icon::Warning);
+    msgbox::Show(this, "\"" + path + "\" is not a directory.", windowTitle(), msgbox::Icon::Warning);
     return;
   }
   if (!info.exists()) {
-    if (msgbox::show(this, "The specified directory does not exist. Create it?", "Confirm",
+    if (msgbox::Show(this, "The specified directory does not exist. Create it?", "Confirm",
                      msgbox::Icon::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
       return;
     if (!ForceDirectories(path)) {
-      msgbox::show(this, "Unable to create the directory \"" + path + "\".", windowTitle(),
+      msgbox::Show(this, "Unable to create the directory \"" + path + "\".", windowTitle(),
                    msgbox::Icon::Critical);
       return;
     }

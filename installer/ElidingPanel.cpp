@@ -7,13 +7,13 @@
 ElidingPanel::ElidingPanel(QWidget* parent) : QFrame(parent) {
   setFrameShape(QFrame::Panel);
   setFrameShadow(QFrame::Raised);
-  a11y::setRole(this, QAccessible::StatusBar);
+  a11y::SetRole(this, QAccessible::StatusBar);
 }
 
 void ElidingPanel::setCaption(const QString& caption) {
   if (caption == caption_) return;
   caption_ = caption;
-  a11y::setName(this, caption);
+  a11y::SetName(this, caption);
   update();
 }
 

@@ -39,7 +39,7 @@ const char kUninstallTitle[] = "Uninstall Tocsin";
 qint32 KindKb(const QString& sourceDir, bool full, qint32 stated) {
   qint64 bytes = 0;
   for (const CopyRow& row : full ? std::span<const CopyRow>(kFullRows) : std::span<const CopyRow>(kMinRows))
-    bytes += szdd::expandedLength(sourceDir + QLatin1String(row.source)).value_or(0);
+    bytes += szdd::ExpandedLength(sourceDir + QLatin1String(row.source)).value_or(0);
   return qint32(std::clamp<qint64>((bytes + 999) / 1000, stated, std::numeric_limits<qint32>::max()));
 }
 
@@ -76,7 +76,7 @@ bool WriteIcons(std::vector<installrecord::File>& written, QStringList& createdD
     if (!QDir().mkpath(QFileInfo(target).path())) return false;
     QFile source(":/icons/" + name);
     if (!source.open(QIODevice::ReadOnly)) return false;
-    if (!atomicfile::replace(target, source.readAll()).ok()) return false;
+    if (!atomicfile::Replace(target, source.readAll()).ok()) return false;
     const auto described = installrecord::Describe(target);
     if (!described) return false;
     written.push_back(*described);
@@ -194,14 +194,14 @@ void TInstallForm::DirButtonClick() {
 }
 
 void TInstallForm::fail(const QString& message) {
-  msgbox::show(this, message, "Information", msgbox::Icon::Information);
+  msgbox::Show(this, message, "Information", msgbox::Icon::Information);
   SetScreenCursor(Qt::ArrowCursor);
   done(mrCancel);
 }
 
 void TInstallForm::InstallButtonClick() {
   if (AvailableKb < RequiredKb &&
-      msgbox::show(this, "You may not have enough space on the current drive! Continue anyway?", "Confirm",
+      msgbox::Show(this, "You may not have enough space on the current drive! Continue anyway?", "Confirm",
                    msgbox::Icon::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
   SetScreenCursor(Qt::WaitCursor);
@@ -211,7 +211,7 @@ void TInstallForm::InstallButtonClick() {
   record.target = QDir::cleanPath(DirName->text());
   noteMissing(record.directories, DirName->text());
   if (!DirectoryExists(DirName->text()) && !ForceDirectories(DirName->text())) {
-    msgbox::show(this, "ERROR could not creat directory!!",
+    msgbox::Show(this, "ERROR could not creat directory!!",
                  QFileInfo(QCoreApplication::applicationFilePath()).fileName(), msgbox::Icon::None);
     SetScreenCursor(Qt::ArrowCursor);
     done(mrCancel);

@@ -34,9 +34,6 @@ class TInstallForm : public TSetupPage, private Ui::InstallForm {
   QString ItemFile;
   QString ItemTitle;
 
-  // The registration conversation, opened when the page is created.
-  TProgManRegistration& Registration() { return *registration_; }
-
   // The page's controls.
   using Ui::InstallForm::AvailableEdit;
   using Ui::InstallForm::BackButton;
@@ -62,7 +59,7 @@ class TInstallForm : public TSetupPage, private Ui::InstallForm {
 
  private:
   void fail(const QString& message);
-  std::unique_ptr<TProgManRegistration> registration_;
+  std::unique_ptr<TProgManRegistration> registration_;  // opened when the page is created
 };
 
 extern TInstallForm* InstallForm;

@@ -35,7 +35,7 @@ TSetupForm::TSetupForm(QWidget* parent) : QWidget(parent), clock_(MonotonicClock
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setWindowIcon(SetupIcon());
-  a11y::setRole(this, QAccessible::Window);
+  a11y::SetRole(this, QAccessible::Window);
   QPalette p = palette();
   p.setColor(QPalette::Window, Qt::black);
   setPalette(p);
@@ -44,8 +44,8 @@ TSetupForm::TSetupForm(QWidget* parent) : QWidget(parent), clock_(MonotonicClock
 
   TitleLabel->setCaption("Tocsin Setup");
   // The turned title paints itself: to assistive technology it is a text.
-  a11y::setRole(TitleLabel, QAccessible::StaticText);
-  a11y::setName(TitleLabel, TitleLabel->Caption());
+  a11y::SetRole(TitleLabel, QAccessible::StaticText);
+  a11y::SetName(TitleLabel, TitleLabel->Caption());
   TitleLabel->LabelStyle()->setAStyle3D(TLabelStyle::A3dShadowed);
   TitleLabel->LabelStyle()->setAShadeRightBottom(clNavy);
   TitleLabel->LabelStyle()->setAShadeLeftTop(clBlack);

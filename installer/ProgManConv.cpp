@@ -5,17 +5,17 @@
 QStringList SplitGroupReply(const QByteArray& reply) {
   qsizetype end = 0;
   while (end < reply.size() && reply.at(end) != '\0' && reply.at(end) != '\x1A') ++end;
-  const QString t = text::decodeUtf8OrCp1252(reply.left(end));
+  const QString t = text::DecodeUtf8OrCp1252(reply.left(end));
   QStringList names;
   qsizetype start = 0;
   for (qsizetype i = 0; i < t.size(); ++i) {
     const QChar c = t.at(i);
     if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
-    names << text::cut(t.mid(start, i - start));
+    names << text::Cut(t.mid(start, i - start));
     if (c == QLatin1Char('\r') && i + 1 < t.size() && t.at(i + 1) == QLatin1Char('\n')) ++i;
     start = i + 1;
   }
-  if (start < t.size()) names << text::cut(t.mid(start));
+  if (start < t.size()) names << text::Cut(t.mid(start));
   return names;
 }
 

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     // and is centred on the screen.
     QWidget owner(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
     owner.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
-    msgbox::show(&owner, "Setup is Already Active!!", "Setup", msgbox::Icon::None);
+    msgbox::Show(&owner, "Setup is Already Active!!", "Setup", msgbox::Icon::None);
     return 0;
   }
   app.setTitle("Setup");

@@ -31,14 +31,15 @@ std::optional<QString> systemEntry() {
 }
 
 bool hidden(const QString& path) {
-  return ReadProfileString(path, Group, QStringLiteral("Hidden"), QString()) == QStringLiteral("true");
+  return profile::ReadProfileString(path, Group, QStringLiteral("Hidden"), QString()) ==
+         QStringLiteral("true");
 }
 
 std::optional<AutostartError> write(const QByteArray& bytes) {
   const QString path = AutostartPath();
   atomicfile::Options o;
   o.createDirectories = true;
-  const atomicfile::Result r = atomicfile::replace(path, bytes, o);
+  const atomicfile::Result r = atomicfile::Replace(path, bytes, o);
   if (!r.ok()) return AutostartError{path, r.message};
   return std::nullopt;
 }

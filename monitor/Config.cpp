@@ -51,7 +51,7 @@ class TFieldFilter : public QValidator {
       input = out;
       pos = newPos;
     }
-    int excess = text::codePointCount(input) - limit_;
+    int excess = text::CodePointCount(input) - limit_;
     if (excess > 0) {
       int from = qBound(0, pos, int(input.size()));
       int to = from;
@@ -62,7 +62,7 @@ class TFieldFilter : public QValidator {
       }
       input.remove(from, to - from);
       pos = from;
-      if (excess > 0) input = text::cut(input, limit_);  // nothing left before the cursor to cut
+      if (excess > 0) input = text::Cut(input, limit_);  // nothing left before the cursor to cut
     }
     return Acceptable;
   }
@@ -203,7 +203,7 @@ void TSetupfrm::FormActivate() {
   ReloadOnActivate = false;
   const DialogSettings d = ReadDialogSettings();
   const QString address = asField(d.address);
-  addressFilter_->setLimit(qMax(kAddressLimit, text::codePointCount(address)));
+  addressFilter_->setLimit(qMax(kAddressLimit, text::CodePointCount(address)));
   IPAddrEdit->setText(address);
   ServerEdit->setText(asField(d.name));
   DialogLocation = d.corner;
@@ -216,8 +216,8 @@ void TSetupfrm::FormActivate() {
     b->setAutoExclusive(true);
   }
   if (DialogLocation >= 1 && DialogLocation <= 4) corners[DialogLocation - 1]->setChecked(true);
-  MonitorSettings.ServerAddress = text::cut(IPAddrEdit->text());
-  MonitorSettings.ServerNameText = text::cut(ServerEdit->text());
+  MonitorSettings.ServerAddress = text::Cut(IPAddrEdit->text());
+  MonitorSettings.ServerNameText = text::Cut(ServerEdit->text());
   MonitorSettings.Frequency = qint16(HowOftenSpin->Value());
   MonitorSettings.ScreenLocation = DialogLocation;
 }
@@ -232,8 +232,8 @@ void TSetupfrm::SaveButtonClick() {
     ShowUnableToWrite(this, IniPath(), written.message);
     return;
   }
-  MonitorSettings.ServerAddress = text::cut(address);
-  MonitorSettings.ServerNameText = text::cut(name);
+  MonitorSettings.ServerAddress = text::Cut(address);
+  MonitorSettings.ServerNameText = text::Cut(name);
   MonitorSettings.Frequency = qint16(interval);  // the low 16 bits; the status window clamps
   MonitorSettings.ScreenLocation = DialogLocation;
 }
@@ -250,5 +250,5 @@ void TSetupfrm::HelpButtonClick() {
 void ShowUnableToWrite(QWidget* parent, const QString& path, const QString& cause) {
   QString text = QStringLiteral("Unable to write to %1.").arg(path);
   if (!cause.isEmpty()) text += QStringLiteral("\n") + cause;
-  msgbox::show(parent, text, QStringLiteral("Tocsin"), msgbox::Icon::Critical);
+  msgbox::Show(parent, text, QStringLiteral("Tocsin"), msgbox::Icon::Critical);
 }

@@ -58,11 +58,11 @@ bool ShowHelpContents(QWidget* parent) {
   const QString path = HelpFilePath();
   QFile f(path);
   if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) {
-    msgbox::show(parent, QStringLiteral("The help file %1 cannot be opened.").arg(path),
+    msgbox::Show(parent, QStringLiteral("The help file %1 cannot be opened.").arg(path),
                  QStringLiteral("Tocsin"), msgbox::Icon::Warning);
     return false;
   }
-  const QString html = text::decodeUtf8OrCp1252(f.readAll());
+  const QString html = text::DecodeUtf8OrCp1252(f.readAll());
   if (!viewer()) viewer() = new THelpViewer;
   if (!viewer()->isVisible() && parent) PlaceBeside(viewer(), parent->window());
   viewer()->ShowContents(html, path);

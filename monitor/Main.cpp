@@ -38,9 +38,9 @@ TPingForm::TPingForm(QWidget* parent)
   Panel1 = ui.Panel1;
   ServerSmiley = ui.ServerSmiley;
   ServerName = ui.ServerName;
-  a11y::setRole(this, QAccessible::Window);
-  a11y::setRole(ServerSmiley, QAccessible::Graphic);
-  a11y::setRole(ServerName, QAccessible::StaticText);
+  a11y::SetRole(this, QAccessible::Window);
+  a11y::SetRole(ServerSmiley, QAccessible::Graphic);
+  a11y::SetRole(ServerName, QAccessible::StaticText);
   setFont(NativeFont(QStringLiteral("System"), 13, true));
 
   Timer1.setInterval(10000);
@@ -86,7 +86,7 @@ void TPingForm::FormCreate() {
 }
 
 void TPingForm::FitToName() {
-  int label = 10 * text::codePointCount(ServerName->Caption());
+  int label = 10 * text::CodePointCount(ServerName->Caption());
   // A window wider than the screen would put the face off it: it is the screen's width instead, and the
   // name is cut with an ellipsis.
   const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -352,14 +352,14 @@ void TPingForm::keyPressEvent(QKeyEvent* e) {
 void TPingForm::setVerdict(const QString& verdict) {
   if (verdict == verdict_) return;
   verdict_ = verdict;
-  a11y::setName(ServerSmiley, verdict);
+  a11y::SetName(ServerSmiley, verdict);
   updateAccessibleName();
 }
 
 void TPingForm::updateAccessibleName() {
-  a11y::setName(this, QStringLiteral("Tocsin: %1, %2").arg(ServerName->Caption(), verdict_));
+  a11y::SetName(this, QStringLiteral("Tocsin: %1, %2").arg(ServerName->Caption(), verdict_));
 }
 
 void TPingForm::setCheckDescription(const QString& description) {
-  a11y::setDescription(ServerSmiley, description);
+  a11y::SetDescription(ServerSmiley, description);
 }

@@ -28,7 +28,7 @@ void TPanel::setColor(const QColor& c) {
 
 void TPanel::setCaption(const QString& s) {
   caption_ = s;
-  a11y::setName(this, s);
+  a11y::SetName(this, s);
   update();
 }
 

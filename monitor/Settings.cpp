@@ -70,16 +70,17 @@ struct RawSettings {
 };
 
 RawSettings readRaw() {
-  const auto v = ReadProfileValues(IniPath(), Section, {KeyAddress, KeyName, KeyLocation, KeyFrequency});
+  const auto v =
+      profile::ReadProfileValues(IniPath(), Section, {KeyAddress, KeyName, KeyLocation, KeyFrequency});
   return {v[0], v[1], v[2], v[3]};
 }
 
 QString textOr(const std::optional<QByteArray>& v, const QString& deflt) {
-  return text::cut(v ? text::decodeUtf8OrCp1252(*v) : deflt);
+  return text::Cut(v ? text::DecodeUtf8OrCp1252(*v) : deflt);
 }
 
 qint32 intOr(const std::optional<QByteArray>& v, qint32 deflt) {
-  return v ? profile::parseInt(*v).value_or(deflt) : deflt;
+  return v ? profile::ParseInt(*v).value_or(deflt) : deflt;
 }
 
 }  // namespace
@@ -112,15 +113,15 @@ profile::WriteResult WriteSettings(const QString& address, const QString& name, 
   const QString ini = IniPath();
   const QString dir = QFileInfo(ini).path();
   if (!makeDir(dir)) return {errno, QString::fromLocal8Bit(strerror(errno))};
-  return WriteProfileStrings(ini, Section,
-                             {{KeyAddress, text::cut(address)},
-                              {KeyName, text::cut(name)},
-                              {KeyLocation, QString::number(corner)},
-                              {KeyFrequency, QString::number(interval)}});
+  return profile::WriteProfileStrings(ini, Section,
+                                      {{KeyAddress, text::Cut(address)},
+                                       {KeyName, text::Cut(name)},
+                                       {KeyLocation, QString::number(corner)},
+                                       {KeyFrequency, QString::number(interval)}});
 }
 
 bool ReadNotifySetting() {
-  return ReadProfileInt(IniPath(), Section, KeyNotify, 0) == 1;
+  return profile::ReadProfileInt(IniPath(), Section, KeyNotify, 0) == 1;
 }
 
 bool WriteNotifySetting(bool on, QString* cause) {
@@ -129,8 +130,8 @@ bool WriteNotifySetting(bool on, QString* cause) {
     if (cause) *cause = QString::fromLocal8Bit(strerror(errno));
     return false;
   }
-  const profile::WriteResult r =
-      WriteProfileStrings(ini, Section, {{KeyNotify, on ? QStringLiteral("1") : QStringLiteral("0")}});
+  const profile::WriteResult r = profile::WriteProfileStrings(
+      ini, Section, {{KeyNotify, on ? QStringLiteral("1") : QStringLiteral("0")}});
   if (!r.ok() && cause) *cause = r.message;
   return r.ok();
 }

@@ -41,7 +41,7 @@ QString listed(const QString& heading, const QStringList& paths) {
 int UninstallProgram(const QString& program) {
   const auto found = installrecord::FindByProgram(program);
   if (!found) {
-    msgbox::show(
+    msgbox::Show(
         nullptr,
         QStringLiteral("There is no record of an installation of %1: nothing was removed.").arg(program),
         kCaption, msgbox::Icon::Warning);
@@ -51,7 +51,7 @@ int UninstallProgram(const QString& program) {
   const QString question = QStringLiteral("Remove Tocsin from this computer? Your settings stay in %1.")
                                .arg(QDir::toNativeSeparators(IniPath()));
   if (!installrecord::RunningInstances(record.program).empty()) {
-    msgbox::show(
+    msgbox::Show(
         nullptr,
         question + QStringLiteral("\n\nTocsin is running from %1. Exit it first (right mouse button, "
                                   "Exit), then choose Uninstall Tocsin again.")
@@ -59,7 +59,7 @@ int UninstallProgram(const QString& program) {
         kCaption, msgbox::Icon::Warning, QMessageBox::Cancel);
     return 1;
   }
-  if (msgbox::show(nullptr, question, kCaption, msgbox::Icon::Question, QMessageBox::Yes | QMessageBox::No) !=
+  if (msgbox::Show(nullptr, question, kCaption, msgbox::Icon::Question, QMessageBox::Yes | QMessageBox::No) !=
       QMessageBox::Yes)
     return 0;
 
@@ -72,7 +72,7 @@ int UninstallProgram(const QString& program) {
   text += listed(QStringLiteral("Kept, used by another installation:"), out.shared);
   text += listed(QStringLiteral("Kept, not empty:"), out.notEmpty);
   text += listed(QStringLiteral("Removed:"), out.removed);
-  msgbox::show(
+  msgbox::Show(
       nullptr, text, kCaption,
       out.failed.isEmpty() && out.changed.isEmpty() ? msgbox::Icon::Information : msgbox::Icon::Warning);
   return 0;

@@ -132,7 +132,7 @@ QString LastProbeCauseText() {
 
 qint16 ProbeAddress(const QString& address) {
   qint16 result = 1;
-  ProbeAddressText = text::cut(address);
+  ProbeAddressText = text::Cut(address);
   if (!NoForm) new TNoForm(QCoreApplication::instance());
   if (!NoForm->Visible()) NoForm->ShowModal();
   if (Connected) result = 0;

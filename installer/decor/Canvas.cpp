@@ -6,7 +6,7 @@
 
 namespace decor {
 
-QColor resolveColor(TColor c, const QPalette& palette) {
+QColor ResolveColor(TColor c, const QPalette& palette) {
   if (c >= 0) return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
   const auto role = [&](QPalette::ColorGroup g, QPalette::ColorRole r) { return palette.color(g, r); };
   constexpr auto A = QPalette::Active;
@@ -38,7 +38,7 @@ QColor resolveColor(TColor c, const QPalette& palette) {
   }
 }
 
-TColor toTColor(const QColor& c) {
+TColor ToTColor(const QColor& c) {
   const QRgb rgb = c.rgb();
   return TColor(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16));
 }

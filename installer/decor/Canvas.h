@@ -33,9 +33,9 @@ namespace decor {
 
 // RGB colours come back unchanged; a system colour takes its current value from the palette's active group
 // (so a disabled control draws as an enabled one). An unknown system colour is black.
-QColor resolveColor(TColor c, const QPalette& palette);
+QColor ResolveColor(TColor c, const QPalette& palette);
 // The TColor of an RGB value (alpha dropped).
-TColor toTColor(const QColor& c);
+TColor ToTColor(const QColor& c);
 
 class TCanvas {
  public:

@@ -7,12 +7,12 @@
 
 namespace decor {
 
-bool turns(const QFont& font) {
+bool Turns(const QFont& font) {
   const QFontInfo info(font);
   return QFontDatabase::isSmoothlyScalable(info.family(), info.styleName());
 }
 
-QFont turnableFont(QFont font, const std::function<bool(const QFont&)>& turnsPredicate,
+QFont TurnableFont(QFont font, const std::function<bool(const QFont&)>& turnsPredicate,
                    const QStringList& fallbacks) {
   font.setFamily(StandInFace(font.family()));
   if (turnsPredicate(font)) return font;

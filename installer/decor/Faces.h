@@ -8,11 +8,11 @@
 namespace decor {
 
 // Whether the face that font resolves to is an outline face, which turns to any angle.
-bool turns(const QFont& font);
+bool Turns(const QFont& font);
 
 // font with its stand-in face. When that face does not turn, the first of fallbacks that does is taken; when
 // none does, font stays as it is (the painter then turns its glyph images, coarsely).
-QFont turnableFont(QFont font, const std::function<bool(const QFont&)>& turnsPredicate = turns,
+QFont TurnableFont(QFont font, const std::function<bool(const QFont&)>& turnsPredicate = Turns,
                    const QStringList& fallbacks = {});
 
 }  // namespace decor

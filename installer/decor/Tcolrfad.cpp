@@ -11,12 +11,12 @@ constexpr int kBands = 256;
 
 // Band i runs from edge(i) to edge(i + 1) on an axis of length L; edge(0) = 0 and edge(256) = L.
 int edge(int i, int length) {
-  return text::mulDiv(i, length, kBands);
+  return text::MulDiv(i, length, kBands);
 }
 
 // The colour k steps from s towards e, each channel s + MulDiv(k, e - s, 255).
 QColor stepColor(QRgb s, QRgb e, int k) {
-  const auto channel = [k](int sc, int ec) { return sc + text::mulDiv(k, ec - sc, 255); };
+  const auto channel = [k](int sc, int ec) { return sc + text::MulDiv(k, ec - sc, 255); };
   return QColor(channel(qRed(s), qRed(e)), channel(qGreen(s), qGreen(e)), channel(qBlue(s), qBlue(e)));
 }
 

@@ -138,7 +138,7 @@ void TRotateLabel::setMyTransparent(bool v) {
 }
 
 void TRotateLabel::setCaption(const QString& caption) {
-  const QString c = text::cut(caption);
+  const QString c = text::Cut(caption);
   if (c == caption_) return;
   caption_ = c;
   update();
@@ -156,7 +156,7 @@ TColor TRotateLabel::parentsColor() const {
   if (!p) return color_;
   const QVariant v = p->property("Color");
   if (v.isValid() && v.metaType() == QMetaType::fromType<qint32>()) return v.value<qint32>();
-  return decor::toTColor(p->palette().color(QPalette::Active, QPalette::Window));
+  return decor::ToTColor(p->palette().color(QPalette::Active, QPalette::Window));
 }
 
 void TRotateLabel::setParentColor(bool v) {
@@ -190,7 +190,7 @@ void TRotateLabel::changeEvent(QEvent* event) {
 }
 
 QFont TRotateLabel::drawingFont() const {
-  return decor::turnableFont(font());
+  return decor::TurnableFont(font());
 }
 
 void TRotateLabel::paintOn(decor::TCanvas& canvas) {
@@ -199,7 +199,7 @@ void TRotateLabel::paintOn(decor::TCanvas& canvas) {
   const double radians = double(angle) * factor_;
   cos_ = std::cos(radians);
   sin_ = std::sin(radians);
-  const QColor fontColor = decor::resolveColor(fontColor_, palette());
+  const QColor fontColor = decor::ResolveColor(fontColor_, palette());
 
   // An opaque label loses its 3D effect for good, without a notification.
   if (!myTransparent_) st.style3D_ = A3dNormal;
@@ -233,13 +233,13 @@ void TRotateLabel::paintOn(decor::TCanvas& canvas) {
         P(cx + T(w2 * cos_) + T(h2 * sin_), cy - T(w2 * sin_) + T(h2 * cos_)),
         P(cx - T(w2 * cos_) + T(h2 * sin_), cy + T(w2 * sin_) + T(h2 * cos_)),
     };
-    canvas.setBrushColor(decor::resolveColor(color_, palette()));
+    canvas.setBrushColor(decor::ResolveColor(color_, palette()));
     canvas.polygon(corners);
   }
 
   if (caption_.isEmpty()) return;
   const auto pass = [&](int x, int y, TColor c) {
-    canvas.textOut(x, y, angle, decor::resolveColor(c, palette()), caption_);
+    canvas.textOut(x, y, angle, decor::ResolveColor(c, palette()), caption_);
   };
   switch (st.style3D_) {
     case A3dResit:

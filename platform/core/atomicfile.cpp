@@ -257,7 +257,7 @@ void Writer::cancel() {
   if (state_ == State::Open) state_ = State::Failed;
 }
 
-Result replace(const QString& path, QByteArrayView bytes, const Options& options) {
+Result Replace(const QString& path, QByteArrayView bytes, const Options& options) {
   Writer w(path, options);
   if (const Result r = w.open(); !r.ok()) return r;
   w.write(bytes.data(), bytes.size());

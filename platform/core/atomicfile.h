@@ -80,7 +80,7 @@ class Writer {
 };
 
 // Replaces path by bytes in one call.
-Result replace(const QString& path, QByteArrayView bytes, const Options& options = {});
+Result Replace(const QString& path, QByteArrayView bytes, const Options& options = {});
 
 // An unbuffered, write-only QIODevice over an open Writer, for code that writes to a QIODevice; a failed
 // write sets the device's error string to the writer's message.

@@ -6,7 +6,7 @@
 
 namespace text {
 
-QString cut(const QString& s, int maxCodePoints) {
+QString Cut(const QString& s, int maxCodePoints) {
   if (maxCodePoints <= 0) return {};
   int units = 0;
   int points = 0;
@@ -19,7 +19,7 @@ QString cut(const QString& s, int maxCodePoints) {
   return s.left(units);
 }
 
-int codePointCount(const QString& s) {
+int CodePointCount(const QString& s) {
   int points = 0;
   const int n = int(s.size());
   for (int i = 0; i < n; ++i, ++points) {
@@ -28,7 +28,7 @@ int codePointCount(const QString& s) {
   return points;
 }
 
-int mulDiv(int a, int b, int c) {
+int MulDiv(int a, int b, int c) {
   if (c == 0) return -1;
   const int64_t p = int64_t(a) * int64_t(b);
   const bool negative = (p < 0) != (c < 0);
@@ -40,19 +40,19 @@ int mulDiv(int a, int b, int c) {
   return int(r);
 }
 
-bool sameNoCase(const QString& a, const QString& b) {
+bool SameNoCase(const QString& a, const QString& b) {
   return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-bool isValidUtf8(const QByteArray& bytes) {
+bool IsValidUtf8(const QByteArray& bytes) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString decoded = decoder.decode(bytes);  // the conversion is lazy: it runs on assignment
   Q_UNUSED(decoded);
   return !decoder.hasError();
 }
 
-QString decodeUtf8OrCp1252(const QByteArray& bytes) {
-  if (isValidUtf8(bytes)) {
+QString DecodeUtf8OrCp1252(const QByteArray& bytes) {
+  if (IsValidUtf8(bytes)) {
     // A leading U+FEFF is part of the text: only a file's first bytes can be a byte order mark, and the
     // caller has dealt with those.
     QStringDecoder decoder(QStringDecoder::Utf8,

@@ -6,23 +6,23 @@
 namespace text {
 
 // The first maxCodePoints Unicode code points of s; never splits a surrogate pair.
-QString cut(const QString& s, int maxCodePoints = 255);
+QString Cut(const QString& s, int maxCodePoints = 255);
 
 // Number of Unicode code points in s (a surrogate pair counts once).
-int codePointCount(const QString& s);
+int CodePointCount(const QString& s);
 
 // a*b/c with a 64-bit product, rounded to nearest, halves away from zero; -1 when c is 0 (as the Windows
 // call).
-int mulDiv(int a, int b, int c);
+int MulDiv(int a, int b, int c);
 
 // Names (sections, keys, services, resources) compared without regard to case.
-bool sameNoCase(const QString& a, const QString& b);
+bool SameNoCase(const QString& a, const QString& b);
 
 // Bytes as text: UTF-8 when they are valid UTF-8, otherwise Windows-1252 (older files were written in the
 // ANSI code page). A leading U+FEFF is kept as a character.
-QString decodeUtf8OrCp1252(const QByteArray& bytes);
+QString DecodeUtf8OrCp1252(const QByteArray& bytes);
 
 // Whether bytes are valid UTF-8.
-bool isValidUtf8(const QByteArray& bytes);
+bool IsValidUtf8(const QByteArray& bytes);
 
 }  // namespace text

@@ -20,7 +20,7 @@ const QString kEnd = QStringLiteral(")]");
 std::optional<Command> ParseCommand(const QByteArray& data) {
   const qsizetype zero = data.indexOf('\0');
   const QByteArray bytes = zero < 0 ? data : data.left(zero);
-  if (!text::isValidUtf8(bytes)) return std::nullopt;
+  if (!text::IsValidUtf8(bytes)) return std::nullopt;
   const QString t = QString::fromUtf8(bytes);
   if (!t.endsWith(kEnd)) return std::nullopt;
   Command c;
@@ -79,7 +79,7 @@ namespace {
 class ProgManServerConversation : public TDdeServerConv {
  public:
   void Request(const QString& item, Reply reply) override {
-    if (text::sameNoCase(item, QStringLiteral("Groups")))
+    if (text::SameNoCase(item, QStringLiteral("Groups")))
       reply(GroupsReply());
     else
       reply(std::nullopt);

@@ -158,7 +158,7 @@ bool Write(const Record& given, QString* error) {
                       {"menu", QJsonArray::fromStringList(r.menu)},
                       {"directories", QJsonArray::fromStringList(r.directories)}};
   const QByteArray bytes = QJsonDocument(o).toJson();
-  const atomicfile::Result written = atomicfile::replace(path, bytes);
+  const atomicfile::Result written = atomicfile::Replace(path, bytes);
   if (!written.ok()) return failed(written.message);
   return true;
 }

@@ -32,7 +32,7 @@ QString configHome() {
 bool writeAtomic(const QString& path, const QString& content) {
   atomicfile::Options options;
   options.createDirectories = true;
-  return atomicfile::replace(path, content.toUtf8(), options).ok();
+  return atomicfile::Replace(path, content.toUtf8(), options).ok();
 }
 
 QString groupStem(const QString& group) {
@@ -114,7 +114,7 @@ class Undo {
         QFile::remove(it->path);
         continue;
       }
-      atomicfile::replace(it->path, it->bytes);
+      atomicfile::Replace(it->path, it->bytes);
     }
   }
   bool write(const QString& path, const QString& content) {

@@ -53,13 +53,13 @@ bool sameName(QByteArrayView stored, const QString& wanted) {
     if (stored.size() != wanted.size()) return false;
     for (qsizetype i = 0; i < stored.size(); ++i) {
       const char16_t w = wanted.at(i).unicode();
-      if (w >= 0x80) return text::sameNoCase(QString::fromLatin1(stored), wanted);  // e.g. the Kelvin sign
+      if (w >= 0x80) return text::SameNoCase(QString::fromLatin1(stored), wanted);  // e.g. the Kelvin sign
       const auto lower = [](char16_t c) { return c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c; };
       if (lower(char16_t(stored[i])) != lower(w)) return false;
     }
     return true;
   }
-  return text::sameNoCase(text::decodeUtf8OrCp1252(stored.toByteArray()), wanted);
+  return text::SameNoCase(text::DecodeUtf8OrCp1252(stored.toByteArray()), wanted);
 }
 
 Line classify(QByteArrayView bytes, qsizetype begin, qsizetype end, qsizetype next) {
@@ -100,7 +100,7 @@ Line classify(QByteArrayView bytes, qsizetype begin, qsizetype end, qsizetype ne
 
 }  // namespace
 
-void parse(QByteArrayView bytes, const std::function<bool(const Line&)>& visit) {
+void Parse(QByteArrayView bytes, const std::function<bool(const Line&)>& visit) {
   qsizetype pos = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
   const qsizetype size = bytes.size();
   while (pos < size) {
@@ -113,12 +113,12 @@ void parse(QByteArrayView bytes, const std::function<bool(const Line&)>& visit) 
   }
 }
 
-std::optional<QByteArray> find(QByteArrayView bytes, const QString& section, const QString& key) {
+std::optional<QByteArray> Find(QByteArrayView bytes, const QString& section, const QString& key) {
   const QString wantSection = section.trimmed();
   const QString wantKey = key.trimmed();
   bool inSection = false;
   std::optional<QByteArray> found;
-  parse(bytes, [&](const Line& line) {
+  Parse(bytes, [&](const Line& line) {
     if (line.kind == Line::Kind::Section) {
       if (inSection) return false;  // only the first section of that name counts
       inSection = sameName(line.name, wantSection);
@@ -206,7 +206,7 @@ qsizetype nextLineStart(const char* p, qsizetype from, qsizetype size, const Lin
 
 }  // namespace
 
-std::vector<std::optional<QByteArray>> findAll(QByteArrayView bytes, const QString& section,
+std::vector<std::optional<QByteArray>> FindAll(QByteArrayView bytes, const QString& section,
                                                const QStringList& keys) {
   const QString wantSection = section.trimmed();
   QStringList wantKeys;
@@ -232,7 +232,7 @@ std::vector<std::optional<QByteArray>> findAll(QByteArrayView bytes, const QStri
   const char* const p = bytes.data();
   const qsizetype size = bytes.size();
   qsizetype pos = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-  // The lines of parse(), but only those that begin with a byte that can matter are looked at, and of
+  // The lines of Parse(), but only those that begin with a byte that can matter are looked at, and of
   // those outside the section only the ones that may be a section line.
   if (pos < size && !starts.wanted[static_cast<unsigned char>(p[pos])])
     pos = nextLineStart(p, pos, size, starts);
@@ -274,7 +274,7 @@ std::vector<std::optional<QByteArray>> findAll(QByteArrayView bytes, const QStri
   return found;
 }
 
-QByteArray withValue(QByteArrayView bytes, const QString& section, const QString& key, const QString& value) {
+QByteArray WithValue(QByteArrayView bytes, const QString& section, const QString& key, const QString& value) {
   const QString wantSection = section.trimmed();
   const QString wantKey = key.trimmed();
   QByteArrayView eol;
@@ -282,7 +282,7 @@ QByteArray withValue(QByteArrayView bytes, const QString& section, const QString
   Line::Kind lastKind = Line::Kind::Blank;
   Line keyLine, lastInSection;
   bool keyFound = false;
-  parse(bytes, [&](const Line& line) {
+  Parse(bytes, [&](const Line& line) {
     anyLine = true;
     lastKind = line.kind;
     if (eol.isEmpty() && line.next > line.end) eol = bytes.sliced(line.end, line.next - line.end);
@@ -337,7 +337,7 @@ QByteArray withValue(QByteArrayView bytes, const QString& section, const QString
   return out;
 }
 
-std::optional<qint32> parseInt(QByteArrayView t) {
+std::optional<qint32> ParseInt(QByteArrayView t) {
   if (t.size() >= 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
     const QByteArrayView digits = t.sliced(2);
     if (digits.isEmpty() || digits.size() > 8) return std::nullopt;
@@ -371,7 +371,7 @@ std::optional<qint32> parseInt(QByteArrayView t) {
   return qint32(v);
 }
 
-bool storable(const QString& section, const QString& key, const QString& value) {
+bool Storable(const QString& section, const QString& key, const QString& value) {
   const auto breaksLine = [](const QString& s) {
     return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r')) || s.contains(QChar(0));
   };
@@ -381,13 +381,11 @@ bool storable(const QString& section, const QString& key, const QString& value) 
   return !k.startsWith(QLatin1Char(';')) && !k.startsWith(QLatin1Char('['));
 }
 
-bool hasControlCharacter(const QString& s) {
+bool HasControlCharacter(const QString& s) {
   for (QChar c : s)
     if (c.category() == QChar::Other_Control) return true;
   return false;
 }
-
-}  // namespace profile
 
 namespace {
 
@@ -438,44 +436,46 @@ QString ReadProfileString(const QString& file, const QString& section, const QSt
                           const QString& deflt) {
   const auto bytes = readAll(file);
   if (!bytes) return deflt;
-  const auto value = profile::find(*bytes, section, key);
-  return value ? text::decodeUtf8OrCp1252(*value) : deflt;
+  const auto value = profile::Find(*bytes, section, key);
+  return value ? text::DecodeUtf8OrCp1252(*value) : deflt;
 }
 
 qint32 ReadProfileInt(const QString& file, const QString& section, const QString& key, qint32 deflt) {
   const auto bytes = readAll(file);
   if (!bytes) return deflt;
-  const auto value = profile::find(*bytes, section, key);
+  const auto value = profile::Find(*bytes, section, key);
   if (!value) return deflt;
-  return profile::parseInt(*value).value_or(deflt);
+  return profile::ParseInt(*value).value_or(deflt);
 }
 
 bool WriteProfileString(const QString& file, const QString& section, const QString& key,
                         const QString& value) {
-  if (!profile::storable(section, key, value)) return false;
+  if (!profile::Storable(section, key, value)) return false;
   const auto bytes = readAll(file);
   if (!bytes) return false;  // never replace a file whose contents could not be kept
-  return atomicfile::replace(file, profile::withValue(*bytes, section, key, value)).ok();
+  return atomicfile::Replace(file, profile::WithValue(*bytes, section, key, value)).ok();
 }
 
 std::vector<std::optional<QByteArray>> ReadProfileValues(const QString& file, const QString& section,
                                                          const QStringList& keys) {
   const auto bytes = readAll(file);
   if (!bytes) return std::vector<std::optional<QByteArray>>(size_t(keys.size()));
-  return profile::findAll(*bytes, section, keys);
+  return profile::FindAll(*bytes, section, keys);
 }
 
 profile::WriteResult WriteProfileStrings(const QString& file, const QString& section,
                                          const std::vector<std::pair<QString, QString>>& entries) {
   for (const auto& [key, value] : entries) {
-    if (profile::hasControlCharacter(value))
+    if (profile::HasControlCharacter(value))
       return {EINVAL, QStringLiteral("The text holds a control character")};
-    if (!profile::storable(section, key, value))
+    if (!profile::Storable(section, key, value))
       return {EINVAL, QStringLiteral("The name cannot be stored in a profile file")};
   }
   profile::WriteResult why;
   auto bytes = readAll(file, &why);
   if (!bytes) return why;  // never replace a file whose contents could not be kept
-  for (const auto& [key, value] : entries) bytes = profile::withValue(*bytes, section, key, value);
-  return atomicfile::replace(file, *bytes);
+  for (const auto& [key, value] : entries) bytes = profile::WithValue(*bytes, section, key, value);
+  return atomicfile::Replace(file, *bytes);
 }
+
+}  // namespace profile

@@ -30,13 +30,11 @@ namespace profile {
 // ("No space left on device").
 using WriteResult = atomicfile::Result;
 
-}  // namespace profile
-
 // The value of key in section of file, or deflt when the file, the section or the key is missing.
 QString ReadProfileString(const QString& file, const QString& section, const QString& key,
                           const QString& deflt);
 
-// The value read as an integer (profile::parseInt), or deflt when it is missing or not a 32-bit whole number.
+// The value read as an integer (profile::ParseInt), or deflt when it is missing or not a 32-bit whole number.
 qint32 ReadProfileInt(const QString& file, const QString& section, const QString& key, qint32 deflt);
 
 // Sets key in section to value. True when the file now holds it; false when the write was refused
@@ -55,12 +53,10 @@ std::vector<std::optional<QByteArray>> ReadProfileValues(const QString& file, co
 // after a failure exactly its old bytes. The keys are applied in order as WriteProfileString would (every
 // other byte kept). Refused before anything is written when a value holds a control character (CR, LF, NUL
 // and tab included) or a name or value cannot be stored; the message then says so.
-profile::WriteResult WriteProfileStrings(const QString& file, const QString& section,
-                                         const std::vector<std::pair<QString, QString>>& entries);
+WriteResult WriteProfileStrings(const QString& file, const QString& section,
+                                const std::vector<std::pair<QString, QString>>& entries);
 
-namespace profile {
-
-// One line of a profile text. Offsets are byte offsets into the text passed to parse().
+// One line of a profile text. Offsets are byte offsets into the text passed to Parse().
 struct Line {
   enum class Kind { Blank, Comment, Section, Entry, Other };
   Kind kind = Kind::Other;
@@ -74,26 +70,26 @@ struct Line {
 
 // Calls visit for every line of bytes, in order; visit returns false to stop. Lines end at "\n", "\r\n"
 // or the end of the text; a UTF-8 byte order mark at the start belongs to no line's contents.
-void parse(QByteArrayView bytes, const std::function<bool(const Line&)>& visit);
+void Parse(QByteArrayView bytes, const std::function<bool(const Line&)>& visit);
 
 // The raw value of key in section of a profile text, or nullopt (the reading rules above, quotes removed).
-std::optional<QByteArray> find(QByteArrayView bytes, const QString& section, const QString& key);
+std::optional<QByteArray> Find(QByteArrayView bytes, const QString& section, const QString& key);
 
-// The raw values of keys in section, in the order of keys (find() for each, in one pass over the text).
-std::vector<std::optional<QByteArray>> findAll(QByteArrayView bytes, const QString& section,
+// The raw values of keys in section, in the order of keys (Find() for each, in one pass over the text).
+std::vector<std::optional<QByteArray>> FindAll(QByteArrayView bytes, const QString& section,
                                                const QStringList& keys);
 
 // The profile text with key in section set to value (the writing rules above).
-QByteArray withValue(QByteArrayView bytes, const QString& section, const QString& key, const QString& value);
+QByteArray WithValue(QByteArrayView bytes, const QString& section, const QString& key, const QString& value);
 
 // An integer value: "0x" or "0X" and 1 to 8 hexadecimal digits are the 32 bits they name (0xFFFFFFFF is -1);
 // otherwise an optional sign and decimal digits within 32 bits. Anything else is nullopt.
-std::optional<qint32> parseInt(QByteArrayView text);
+std::optional<qint32> ParseInt(QByteArrayView text);
 
 // Whether a section, key and value can be written without changing the file's structure.
-bool storable(const QString& section, const QString& key, const QString& value);
+bool Storable(const QString& section, const QString& key, const QString& value);
 
 // Whether s holds a control character (U+0000..U+001F, U+007F..U+009F).
-bool hasControlCharacter(const QString& s);
+bool HasControlCharacter(const QString& s);
 
 }  // namespace profile

@@ -6,7 +6,7 @@
 
 namespace bytes {
 
-qint64 readFull(Source& src, uchar* buf, qint64 n) {
+qint64 ReadFull(Source& src, uchar* buf, qint64 n) {
   qint64 got = 0;
   while (got < n) {
     const qint64 r = src.read(buf + got, n - got);

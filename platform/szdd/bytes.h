@@ -25,7 +25,7 @@ class Sink {
 };
 
 // Reads until n bytes are in buf or the source ends: the count read (less than n only at the end), or -1.
-qint64 readFull(Source& src, uchar* buf, qint64 n);
+qint64 ReadFull(Source& src, uchar* buf, qint64 n);
 
 // Reads an open QIODevice from its current position.
 class DeviceSource : public Source {

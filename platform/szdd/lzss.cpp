@@ -22,7 +22,7 @@ constexpr qsizetype kGroupOut = 8 * kMaxMatch;
 // The output is kept flat: out[0, kWindow) holds the last kWindow bytes before the current chunk (spaces at
 // first, as the window starts), so the byte at window position p is out[o - d] with d in 1..kWindow, the
 // distance back from the window's write position r to p.
-Status expand(bytes::Source& src, bytes::Sink& sink, quint64 length) {
+Status Expand(bytes::Source& src, bytes::Sink& sink, quint64 length) {
   constexpr qsizetype kInSize = 1 << 16;
   // Room for 64 KiB of output at most, less for a short file: never more because the header says so.
   const qsizetype outSize = kWindow + qsizetype(std::clamp<quint64>(length, 2 * kGroupOut, 1 << 16));
@@ -92,7 +92,7 @@ Status expand(bytes::Source& src, bytes::Sink& sink, quint64 length) {
 
 namespace {
 
-// Output of compress(): items under their control bytes, collected in a buffer handed to the sink in large
+// Output of Compress(): items under their control bytes, collected in a buffer handed to the sink in large
 // pieces.
 class ItemWriter {
  public:
@@ -237,7 +237,7 @@ class MatchFinder {
 // insertions of a match's positions, the search at its end), so a buffer refilled whenever fewer than
 // kLookahead bytes remain never runs short before the stream's end: the output is the same for any read
 // pattern of the source.
-Status compress(bytes::Source& src, quint64 length, bytes::Sink& sink) {
+Status Compress(bytes::Source& src, quint64 length, bytes::Sink& sink) {
   constexpr int kChain = 32;
   constexpr int kMaxLazy = 4;  // a match this long is taken without looking one position further
   constexpr qint64 kLookahead = 64;

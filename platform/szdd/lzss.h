@@ -18,11 +18,11 @@ enum class Status {
 
 // Expands from src until exactly length bytes have gone to sink; what the source holds after the item that
 // reaches length is ignored. Memory use is fixed, whatever length says.
-Status expand(bytes::Source& src, bytes::Sink& sink, quint64 length);
+Status Expand(bytes::Source& src, bytes::Sink& sink, quint64 length);
 
-// Compresses the next length bytes of src to sink: a stream that expand() turns back into them. Reads src in
+// Compresses the next length bytes of src to sink: a stream that Expand() turns back into them. Reads src in
 // blocks and never looks back more than the window: memory use is fixed, whatever length says. Truncated when
 // src ends before length bytes; what follows them is not read.
-Status compress(bytes::Source& src, quint64 length, bytes::Sink& sink);
+Status Compress(bytes::Source& src, quint64 length, bytes::Sink& sink);
 
 }  // namespace lzss

@@ -31,7 +31,7 @@ qint32 copyPlain(const uchar* head, qint64 headLen, bytes::Source& src, bytes::S
 
 }  // namespace
 
-QString errorText(qint32 code) {
+QString ErrorText(qint32 code) {
   switch (code) {
     case BadSource:
       return QStringLiteral("the source cannot be read");
@@ -69,9 +69,9 @@ qint32 errorOf(lzss::Status status) {
 }
 }  // namespace
 
-qint32 expand(bytes::Source& src, bytes::Sink& sink) {
+qint32 Expand(bytes::Source& src, bytes::Sink& sink) {
   uchar head[kHeaderSize];
-  const qint64 n = bytes::readFull(src, head, kHeaderSize);
+  const qint64 n = bytes::ReadFull(src, head, kHeaderSize);
   if (n < 0) return Corrupt;
   if (n < qint64(sizeof kSignature) || std::memcmp(head, kSignature, sizeof kSignature) != 0)
     return copyPlain(head, n, src, sink);
@@ -79,11 +79,11 @@ qint32 expand(bytes::Source& src, bytes::Sink& sink) {
   if (head[8] != kModeA) return UnknownMode;
   const quint64 length = announcedLength(head);
   if (length > kMaxLength) return TooLong;
-  if (const qint32 e = errorOf(lzss::expand(src, sink, length))) return e;
+  if (const qint32 e = errorOf(lzss::Expand(src, sink, length))) return e;
   return sink.finish() ? qint32(length) : WriteFailed;
 }
 
-qint64 compress(bytes::Source& src, quint64 length, bytes::Sink& sink, char lastChar) {
+qint64 Compress(bytes::Source& src, quint64 length, bytes::Sink& sink, char lastChar) {
   if (length > kMaxLength) return TooLong;
   uchar head[kHeaderSize];
   std::memcpy(head, kSignature, sizeof kSignature);
@@ -102,17 +102,17 @@ qint64 compress(bytes::Source& src, quint64 length, bytes::Sink& sink, char last
     bool finish() override { return inner.finish(); }
   } counting(sink, written);
   if (!counting.write(head, kHeaderSize)) return WriteFailed;
-  if (const qint32 e = errorOf(lzss::compress(src, length, counting))) return e;
+  if (const qint32 e = errorOf(lzss::Compress(src, length, counting))) return e;
   return counting.finish() ? written : WriteFailed;
 }
 
-qint64 compress(QByteArrayView data, bytes::Sink& sink, char lastChar) {
+qint64 Compress(QByteArrayView data, bytes::Sink& sink, char lastChar) {
   if (quint64(data.size()) > kMaxLength) return TooLong;
   bytes::MemorySource src(data);
-  return compress(src, quint64(data.size()), sink, lastChar);
+  return Compress(src, quint64(data.size()), sink, lastChar);
 }
 
-std::optional<qint64> expandedLength(const QString& path) {
+std::optional<qint64> ExpandedLength(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
   const QByteArray head = f.read(kHeaderSize);
@@ -123,7 +123,7 @@ std::optional<qint64> expandedLength(const QString& path) {
   return qint64(announcedLength(reinterpret_cast<const uchar*>(head.constData())));
 }
 
-char lastCharOf(const QString& expandedName) {
+char LastCharOf(const QString& expandedName) {
   if (expandedName.isEmpty()) return 0;
   const QChar c = expandedName.back();
   return c.unicode() > 0x20 && c.unicode() < 0x7F ? char(c.unicode()) : 0;
@@ -136,5 +136,5 @@ qint32 LZCopy(QIODevice& source, QIODevice& target) {
   if (!target.isOpen() || !target.isWritable()) return szdd::BadTarget;
   bytes::DeviceSource src(source);
   bytes::DeviceSink sink(target);
-  return szdd::expand(src, sink);
+  return szdd::Expand(src, sink);
 }

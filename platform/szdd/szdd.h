@@ -22,30 +22,30 @@ enum Error : qint32 {
 };
 
 // One line for an error code, for messages.
-QString errorText(qint32 code);
+QString ErrorText(qint32 code);
 
 constexpr int kHeaderSize = 14;
 
 // Expands an SZDD stream from src to sink, or copies src unchanged when it does not start with the 8-byte
 // SZDD signature. Returns the number of bytes written (exactly the announced length for an SZDD stream; what
 // follows the stream is ignored), or a negative Error. Never allocates by the announced length.
-qint32 expand(bytes::Source& src, bytes::Sink& sink);
+qint32 Expand(bytes::Source& src, bytes::Sink& sink);
 
 // Writes the SZDD file for the next length bytes of src: header (with lastChar) and stream. Returns the
 // number of bytes written, or TooLong for a length above 2,147,483,647 bytes, Corrupt when src fails or ends
 // before length bytes, or WriteFailed. Memory use is fixed, whatever the length.
-qint64 compress(bytes::Source& src, quint64 length, bytes::Sink& sink, char lastChar = 0);
+qint64 Compress(bytes::Source& src, quint64 length, bytes::Sink& sink, char lastChar = 0);
 
 // The same for a block of memory.
-qint64 compress(QByteArrayView data, bytes::Sink& sink, char lastChar = 0);
+qint64 Compress(QByteArrayView data, bytes::Sink& sink, char lastChar = 0);
 
 // The length a file expands to: the announced length of an SZDD file, the size of any other file; nullopt
 // when the file cannot be read or its SZDD header is cut short.
-std::optional<qint64> expandedLength(const QString& path);
+std::optional<qint64> ExpandedLength(const QString& path);
 
 // The byte the header keeps for an expanded file name: its last character when that is printable ASCII, else
 // 0.
-char lastCharOf(const QString& expandedName);
+char LastCharOf(const QString& expandedName);
 
 }  // namespace szdd
 

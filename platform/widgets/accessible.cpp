@@ -31,23 +31,23 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
 
 }  // namespace
 
-void install() {
+void Install() {
   static const bool installed = (QAccessible::installFactory(factory), true);
   Q_UNUSED(installed);
 }
 
-void setRole(QWidget* w, QAccessible::Role role) {
+void SetRole(QWidget* w, QAccessible::Role role) {
   w->setProperty(kRoleProperty, int(role));
 }
 
-void setName(QWidget* w, const QString& name) {
+void SetName(QWidget* w, const QString& name) {
   if (w->accessibleName() == name) return;
   w->setAccessibleName(name);
   QAccessibleEvent e(w, QAccessible::NameChanged);
   QAccessible::updateAccessibility(&e);
 }
 
-void setDescription(QWidget* w, const QString& description) {
+void SetDescription(QWidget* w, const QString& description) {
   if (w->accessibleDescription() == description) return;
   w->setAccessibleDescription(description);
   QAccessibleEvent e(w, QAccessible::DescriptionChanged);
@@ -57,5 +57,5 @@ void setDescription(QWidget* w, const QString& description) {
 }  // namespace a11y
 
 NamedComboBox::NamedComboBox(QWidget* parent) : QComboBox(parent) {
-  a11y::setRole(this, QAccessible::ComboBox);
+  a11y::SetRole(this, QAccessible::ComboBox);
 }

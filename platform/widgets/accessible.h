@@ -12,17 +12,17 @@ namespace a11y {
 
 // Installs the interface factory that gives the widgets marked by setRole their role (once; the
 // application object does it).
-void install();
+void Install();
 
 // The role the bridge reports for w, when w's class is one of ours (Qt's own interfaces take precedence
 // for Qt's classes); call before w is first queried, in its constructor.
-void setRole(QWidget* w, QAccessible::Role role);
+void SetRole(QWidget* w, QAccessible::Role role);
 
 // Sets w's accessible name and, when it changed, sends the name-changed event.
-void setName(QWidget* w, const QString& name);
+void SetName(QWidget* w, const QString& name);
 
 // Sets w's accessible description and, when it changed, sends the description-changed event.
-void setDescription(QWidget* w, const QString& description);
+void SetDescription(QWidget* w, const QString& description);
 
 }  // namespace a11y
 

@@ -27,16 +27,16 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setStyle(NewPlainButtonsStyle());
   // The face of the windows' texts for every window that sets none of its own: message boxes, the help.
   setFont(NativeFont(QStringLiteral("MS Sans Serif"), 13));
-  a11y::install();
+  a11y::Install();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& e) {
-    msgbox::show(activeWindow(), QString::fromUtf8(e.what()) + ".", title_, msgbox::Icon::Critical);
+    msgbox::Show(activeWindow(), QString::fromUtf8(e.what()) + ".", title_, msgbox::Icon::Critical);
   } catch (...) {
-    msgbox::show(activeWindow(), QStringLiteral("Unknown error."), title_, msgbox::Icon::Critical);
+    msgbox::Show(activeWindow(), QStringLiteral("Unknown error."), title_, msgbox::Icon::Critical);
   }
   return false;
 }

@@ -30,7 +30,7 @@ constexpr StandIn kStandIns[] = {
 
 const StandIn* standIn(const QString& nativeFace) {
   for (const StandIn& s : kStandIns)
-    if (text::sameNoCase(nativeFace, QLatin1String(s.nativeFace))) return &s;
+    if (text::SameNoCase(nativeFace, QLatin1String(s.nativeFace))) return &s;
   return nullptr;
 }
 
@@ -78,7 +78,7 @@ QString matchedFoundry(const QString& family) {
   FcChar8* matchedFoundry = nullptr;
   if (match && FcPatternGetString(match, FC_FAMILY, 0, &matchedFamily) == FcResultMatch &&
       FcPatternGetString(match, FC_FOUNDRY, 0, &matchedFoundry) == FcResultMatch &&
-      text::sameNoCase(QString::fromUtf8(reinterpret_cast<const char*>(matchedFamily)), family))
+      text::SameNoCase(QString::fromUtf8(reinterpret_cast<const char*>(matchedFamily)), family))
     foundry = QString::fromUtf8(reinterpret_cast<const char*>(matchedFoundry));
   if (match) FcPatternDestroy(match);
   FcPatternDestroy(pattern);

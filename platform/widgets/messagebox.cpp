@@ -26,11 +26,11 @@ QMessageBox::Icon qtIcon(Icon icon) {
 }
 }  // namespace
 
-void setHook(Hook h) {
+void SetHook(Hook h) {
   hook() = std::move(h);
 }
 
-QMessageBox::StandardButton show(QWidget* parent, const QString& text, const QString& caption, Icon icon,
+QMessageBox::StandardButton Show(QWidget* parent, const QString& text, const QString& caption, Icon icon,
                                  QMessageBox::StandardButtons buttons) {
   if (hook()) return hook()(Shown{text, caption, icon, buttons, parent});
   QMessageBox box(qtIcon(icon), caption, text, buttons, parent);

@@ -19,11 +19,11 @@ struct Shown {
 };
 
 // Shows a modal box and returns the button pressed (Escape or closing gives the box's escape button).
-QMessageBox::StandardButton show(QWidget* parent, const QString& text, const QString& caption, Icon icon,
+QMessageBox::StandardButton Show(QWidget* parent, const QString& text, const QString& caption, Icon icon,
                                  QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
-// When a hook is set, show() calls it instead of opening a box and returns its answer.
+// When a hook is set, Show() calls it instead of opening a box and returns its answer.
 using Hook = std::function<QMessageBox::StandardButton(const Shown&)>;
-void setHook(Hook hook);
+void SetHook(Hook hook);
 
 }  // namespace msgbox

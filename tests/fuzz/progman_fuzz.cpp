@@ -105,6 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const QStringList names = SplitGroupReply(bytes);
   for (const QString& n : names)
-    check(text::codePointCount(n) <= 255 && !n.contains('\r') && !n.contains('\n'));
+    check(text::CodePointCount(n) <= 255 && !n.contains('\r') && !n.contains('\n'));
   return 0;
 }

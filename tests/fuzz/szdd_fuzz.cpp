@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QByteArray out;
     bytes::MemorySource src(in);
     bytes::MemorySink sink(out);
-    const qint32 r = szdd::expand(src, sink);
+    const qint32 r = szdd::Expand(src, sink);
     const bool signature = size >= 8 && std::memcmp(data, "SZDD\x88\xF0\x27\x33", 8) == 0;
     if (!signature) {
       check(r == qint32(size) && out == in);  // a plain file is copied unchanged
@@ -36,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     QByteArray packed, back;
     bytes::MemorySink sink(packed);
-    check(szdd::compress(in, sink, 'x') == packed.size());
+    check(szdd::Compress(in, sink, 'x') == packed.size());
     bytes::MemorySource src(packed);
     bytes::MemorySink backSink(back);
-    check(szdd::expand(src, backSink) == qint32(size) && back == in);
+    check(szdd::Expand(src, backSink) == qint32(size) && back == in);
   }
   return 0;
 }

@@ -26,7 +26,7 @@ using decortest::Recorder;
 using Poly = std::array<QPoint, 4>;
 
 QColor rgb(TColor c) {
-  return decor::resolveColor(c, QPalette());
+  return decor::ResolveColor(c, QPalette());
 }
 
 // Paints a label of the given size with a caption that measures `extent`.
@@ -491,7 +491,7 @@ TEST(DecorLabelRendered, TheInstallersTitleSitsInsideTheLabel) {
   QFont font("Britannic Bold");
   font.setPixelSize(48);
   font.setBold(true);
-  TOCSIN_REQUIRE(QFontInfo(decor::turnableFont(font)).family() == "Gillius ADF Cond", "fonts-adf-gillius");
+  TOCSIN_REQUIRE(QFontInfo(decor::TurnableFont(font)).family() == "Gillius ADF Cond", "fonts-adf-gillius");
   QWidget backdrop;
   backdrop.resize(400, 120);
   QPalette pal = backdrop.palette();
@@ -576,12 +576,12 @@ TEST(DecorFaces, StandInsAndTheFallbackWhenAFaceDoesNotTurn) {
               drawn("Britannic Bold") == "Nimbus Sans Narrow");
   EXPECT_EQ(StandInFace("DejaVu Serif"), QStringLiteral("DejaVu Serif"));
   const auto onlyDejaVu = [](const QFont& f) { return f.family() == "DejaVu Sans"; };
-  EXPECT_EQ(decor::turnableFont(QFont("Fixed"), onlyDejaVu, {"Nimbus Sans", "DejaVu Sans"}).family(),
+  EXPECT_EQ(decor::TurnableFont(QFont("Fixed"), onlyDejaVu, {"Nimbus Sans", "DejaVu Sans"}).family(),
             QStringLiteral("DejaVu Sans"));
   const auto none = [](const QFont&) { return false; };
-  EXPECT_EQ(family(decor::turnableFont(QFont("Arial"), none, {"DejaVu Sans"}).family()),
+  EXPECT_EQ(family(decor::TurnableFont(QFont("Arial"), none, {"DejaVu Sans"}).family()),
             QStringLiteral("Nimbus Sans"));
-  EXPECT_TRUE(decor::turns(QFont("DejaVu Sans")));
+  EXPECT_TRUE(decor::Turns(QFont("DejaVu Sans")));
 }
 
 }  // namespace

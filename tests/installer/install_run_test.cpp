@@ -74,9 +74,9 @@ TEST_F(SetupInstallRun, FullInstallExpandsEveryFileAndRegistersTheItem) {
   ASSERT_EQ(run(), 1);
   EXPECT_TRUE(boxes.shown().empty());
   EXPECT_EQ(filesIn(target()), QStringList({"File_id.diz", "Tocsin.exe", "Tocsin.hlp"}));
-  EXPECT_EQ(support::readFile(target() + "/Tocsin.exe"), world.media.program);
-  EXPECT_EQ(support::readFile(target() + "/Tocsin.hlp"), world.media.help);
-  EXPECT_EQ(support::readFile(target() + "/File_id.diz"), world.media.description);
+  EXPECT_EQ(support::ReadFile(target() + "/Tocsin.exe"), world.media.program);
+  EXPECT_EQ(support::ReadFile(target() + "/Tocsin.hlp"), world.media.help);
+  EXPECT_EQ(support::ReadFile(target() + "/File_id.diz"), world.media.description);
   EXPECT_TRUE(QFileInfo(target() + "/Tocsin.exe").isExecutable());
   EXPECT_FALSE(QFileInfo(target() + "/File_id.diz").isExecutable());
   EXPECT_EQ(seen.gauge, std::vector<int>({0, 50, 70, 100}));
@@ -148,7 +148,7 @@ TEST_F(SetupInstallRun, AFailedRunWritesNoRecord) {
 // The icons cannot be written (a file stands where the theme's directory goes): the item's message.
 TEST_F(SetupInstallRun, IconsThatCannotBeWrittenFailAsTheItem) {
   ASSERT_TRUE(QDir().mkpath(world.home.data()));
-  ASSERT_TRUE(support::writeFile(world.home.data() + "/icons", "not a directory"));
+  ASSERT_TRUE(support::WriteFile(world.home.data() + "/icons", "not a directory"));
   EXPECT_EQ(run(), 2);
   EXPECT_EQ(messages(), QStringList({"ERROR Could not create icon!!"}));
   EXPECT_TRUE(world.progman->commands.isEmpty());  // the icons come before the group
@@ -241,13 +241,13 @@ TEST_F(SetupInstallRun, AMissingHelpFileFailsAfterTheOtherCopies) {
 
 TEST_F(SetupInstallRun, AFailedCopyKeepsTheFileOfAnEarlierInstall) {
   ASSERT_EQ(run(), 1);
-  const QByteArray before = support::readFile(target() + "/Tocsin.exe");
+  const QByteArray before = support::ReadFile(target() + "/Tocsin.exe");
   // A program file whose stream stops short of its announced length.
   world.media.write("Tocsin.ex_", TMedia::compressed(world.media.program).left(200));
   page.DirName->setText(target());
   EXPECT_EQ(run(), 2);
   EXPECT_EQ(messages(), QStringList({"ERROR copying file!!"}));
-  EXPECT_EQ(support::readFile(target() + "/Tocsin.exe"), before);
+  EXPECT_EQ(support::ReadFile(target() + "/Tocsin.exe"), before);
   EXPECT_EQ(filesIn(target()), QStringList({"File_id.diz", "Tocsin.exe", "Tocsin.hlp"}));
 }
 
@@ -324,7 +324,7 @@ TEST_F(SetupInstallRun, ASecondRunAfterTheItemFailedUsesOneSlash) {
                          "[AddItem(" + target() + "/Tocsin.exe,Tocsin," TOCSIN_APP_ID ")]",
                          "[AddItem(\"" + target() +
                              "/Tocsin.exe\" --uninstall,Uninstall Tocsin," TOCSIN_APP_ID ")]"}));
-  EXPECT_EQ(support::readFile(target() + "/Tocsin.exe"), world.media.program);
+  EXPECT_EQ(support::ReadFile(target() + "/Tocsin.exe"), world.media.program);
 }
 
 TEST(SetupExpandCopy, ResultsAndFiles) {
@@ -332,10 +332,10 @@ TEST(SetupExpandCopy, ResultsAndFiles) {
   const QString d = dir.path() + "/";
   TMedia media;
   EXPECT_EQ(ExpandCopy(media.path() + "Tocsin.ex_", d + "a.exe", true), media.program.size());
-  EXPECT_EQ(support::readFile(d + "a.exe"), media.program);
+  EXPECT_EQ(support::ReadFile(d + "a.exe"), media.program);
   EXPECT_TRUE(QFileInfo(d + "a.exe").isExecutable());
   EXPECT_EQ(ExpandCopy(media.path() + "File_id.diz", d + "b.diz"), media.description.size());
-  EXPECT_EQ(support::readFile(d + "b.diz"), media.description);
+  EXPECT_EQ(support::ReadFile(d + "b.diz"), media.description);
   EXPECT_LT(ExpandCopy(media.path() + "missing", d + "c"), 0);
   EXPECT_FALSE(QFile::exists(d + "c"));
   EXPECT_LT(ExpandCopy(media.path() + "File_id.diz", d + "no/such/dir/c"), 0);
@@ -346,7 +346,7 @@ TEST(SetupExpandCopy, ResultsAndFiles) {
 TEST(SetupExpandCopy, ReplacesARunningProgram) {
   QTemporaryDir dir;
   const QString running = dir.path() + "/Tocsin.exe";
-  ASSERT_TRUE(QFile::copy(support::findProgram("sleep"), running));
+  ASSERT_TRUE(QFile::copy(support::FindProgram("sleep"), running));
   QProcess p;
   p.start(running, {"30"});
   ASSERT_TRUE(p.waitForStarted());
@@ -354,7 +354,7 @@ TEST(SetupExpandCopy, ReplacesARunningProgram) {
   EXPECT_FALSE(inPlace.open(QIODevice::WriteOnly | QIODevice::Truncate));  // ETXTBSY
   TMedia media;
   EXPECT_EQ(ExpandCopy(media.path() + "Tocsin.ex_", running, true), media.program.size());
-  EXPECT_EQ(support::readFile(running), media.program);
+  EXPECT_EQ(support::ReadFile(running), media.program);
   p.kill();
   p.waitForFinished();
 }

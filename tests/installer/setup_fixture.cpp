@@ -19,7 +19,7 @@ void TMedia::write(const QString& name, const QByteArray& bytes) {
 QByteArray TMedia::compressed(const QByteArray& data) {
   QByteArray out;
   bytes::MemorySink sink(out);
-  szdd::compress(data, sink);
+  szdd::Compress(data, sink);
   return out;
 }
 

@@ -27,7 +27,7 @@ QByteArray expand(const QString& packed) {
   const bool ok = h && d->extract(d, h, out.constData()) == MSPACK_ERR_OK;
   if (h) d->close(d, h);
   mspack_destroy_szdd_decompressor(d);
-  return ok ? support::readFile(QFile::decodeName(out)) : QByteArray();
+  return ok ? support::ReadFile(QFile::decodeName(out)) : QByteArray();
 }
 
 // The section names of a 64-bit little-endian ELF file; empty when it is not one.
@@ -61,7 +61,7 @@ QStringList elfSections(const QByteArray& elf) {
 
 // Expands an SZDD file with libmspack; checks the header's last character on the way.
 void expectExpandsTo(const QString& packed, char lastChar, const QString& source) {
-  const QByteArray want = support::readFile(source);
+  const QByteArray want = support::ReadFile(source);
   ASSERT_FALSE(want.isEmpty()) << source.toStdString();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -75,14 +75,14 @@ void expectExpandsTo(const QString& packed, char lastChar, const QString& source
   EXPECT_EQ(d->extract(d, h, out.constData()), MSPACK_ERR_OK);
   d->close(d, h);
   mspack_destroy_szdd_decompressor(d);
-  EXPECT_TRUE(support::readFile(QFile::decodeName(out)) == want);
+  EXPECT_TRUE(support::ReadFile(QFile::decodeName(out)) == want);
 }
 
 }  // namespace
 
 TEST(SzddMedia, DescriptionFileIsShortPlainText) {
-  const QByteArray diz = support::readFile(media("File_id.diz"));
-  EXPECT_EQ(diz, support::readFile(TOCSIN_SOURCE_DIR "/resources/File_id.diz"));
+  const QByteArray diz = support::ReadFile(media("File_id.diz"));
+  EXPECT_EQ(diz, support::ReadFile(TOCSIN_SOURCE_DIR "/resources/File_id.diz"));
   ASSERT_FALSE(diz.isEmpty());
   const QList<QByteArray> lines = diz.trimmed().split('\n');
   EXPECT_LE(lines.size(), 10);
@@ -111,7 +111,7 @@ TEST(SzddMedia, SetupIsARealExecutableFile) {
 // installed must fit.
 TEST(SzddMedia, InstalledFilesFitInTheSizesThePageStates) {
   const qint64 program = expand(media("Tocsin.ex_")).size(), help = expand(media("Tocsin.hl_")).size();
-  const qint64 description = support::readFile(media("File_id.diz")).size();
+  const qint64 description = support::ReadFile(media("File_id.diz")).size();
   ASSERT_GT(program, 0);
   ASSERT_GT(help, 0);
   // The page states 300 and 500 Kb, or more when the files do not fit them.
@@ -129,7 +129,7 @@ TEST(SzddMedia, InstalledFilesFitInTheSizesThePageStates) {
 
 TEST(SzddMedia, ProgramsCarryNoDebugInformation) {
   for (const auto& [name, bytes] : {std::pair{"Tocsin.exe", expand(media("Tocsin.ex_"))},
-                                    std::pair{"setup", support::readFile(media("setup"))}}) {
+                                    std::pair{"setup", support::ReadFile(media("setup"))}}) {
     const QStringList sections = elfSections(bytes);
     EXPECT_TRUE(sections.contains(".text")) << name;  // read as ELF at all
     for (const QString& s : sections)

@@ -27,7 +27,7 @@
 
 namespace formstest {
 
-using support::whenShown;
+using support::WhenShown;
 
 // Answers every opening of a modal dialog with the next of its actions, run inside the dialog's loop once
 // the dialog is shown and active. An opening beyond the actions fails the test and ends the loop of

@@ -69,8 +69,8 @@ class ProbeNetns : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     TOCSIN_REQUIRE(geteuid() == 0, "root, for network namespaces");
-    ip_ = support::findProgram("ip");
-    nft_ = support::findProgram("nft");
+    ip_ = support::FindProgram("ip");
+    nft_ = support::FindProgram("nft");
     TOCSIN_REQUIRE(!ip_.isEmpty(), "ip (iproute2)");
     TOCSIN_REQUIRE(!nft_.isEmpty(), "nft (nftables)");
     static std::atomic<int> counter{0};

@@ -46,7 +46,7 @@ class Listener {
 };
 
 // A loopback port with nothing listening (bound for a moment, then released).
-inline quint16 refusedPort() {
+inline quint16 RefusedPort() {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -58,7 +58,7 @@ inline quint16 refusedPort() {
   return a.sin_port;
 }
 
-inline int openDescriptors() {
+inline int OpenDescriptors() {
   int n = 0;
   if (DIR* d = opendir("/proc/self/fd")) {
     while (readdir(d)) ++n;

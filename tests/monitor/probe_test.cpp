@@ -15,8 +15,8 @@
 namespace {
 
 using probetest::Listener;
-using probetest::openDescriptors;
-using probetest::refusedPort;
+using probetest::OpenDescriptors;
+using probetest::RefusedPort;
 
 class Probe : public ::testing::Test {
  protected:
@@ -39,7 +39,7 @@ class Probe : public ::testing::Test {
 constexpr int kFarTimeoutMs = 30000;
 
 TEST_F(Probe, RefusedLoopbackPortIsReachableAtOnce) {
-  use(kFarTimeoutMs, refusedPort());
+  use(kFarTimeoutMs, RefusedPort());
   EXPECT_EQ(timed("127.0.0.1"), 0);
   EXPECT_LT(elapsedMs, kFarTimeoutMs / 3);
   EXPECT_TRUE(Connected);
@@ -88,7 +88,7 @@ TEST_F(Probe, AttemptsThatCannotStartEndByTheTimeout) {
 }
 
 TEST_F(Probe, LookupsAreKeptAfterTheirFirstSuccessAndMadeAgainAfterAFailure) {
-  const std::optional<quint16> echo[] = {std::nullopt, refusedPort()};
+  const std::optional<quint16> echo[] = {std::nullopt, RefusedPort()};
   const std::optional<int> tcp[] = {std::nullopt, IPPROTO_TCP};
   int echoCalls = 0, tcpCalls = 0;
   SetProbeOptions(ProbeOptions{200, [&] { return echo[std::min(echoCalls++, 1)]; },
@@ -111,7 +111,7 @@ TEST_F(Probe, AddressWithANulIsRejected) {
 }
 
 TEST_F(Probe, EachAttemptStartsClean) {
-  const quint16 refused = refusedPort();
+  const quint16 refused = RefusedPort();
   use(200, refused);
   EXPECT_EQ(ProbeAddress("127.0.0.1"), 0);
   EXPECT_EQ(LastProbeCauseText(), "Answers (connection refused)");
@@ -146,10 +146,10 @@ TEST_F(Probe, ThousandAttemptsLeaveTheDescriptorCountUnchanged) {
   Listener listener;
   FullListener full;
   ASSERT_TRUE(listener.ok() && full.ok());
-  const quint16 refused = refusedPort();
+  const quint16 refused = RefusedPort();
   use(1, std::nullopt);
   ProbeAddress("127.0.0.1");  // the first use makes the probe window and opens what it opens lazily
-  const int before = openDescriptors();
+  const int before = OpenDescriptors();
   struct Kind {
     int timeoutMs;
     quint16 port;
@@ -170,7 +170,7 @@ TEST_F(Probe, ThousandAttemptsLeaveTheDescriptorCountUnchanged) {
     listener.drain();
   }
   EXPECT_EQ(wrong, 0);
-  EXPECT_EQ(openDescriptors(), before);
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 // Counts what reaches it: input that must not, paints that must.
@@ -239,8 +239,8 @@ TEST_F(Probe, CallDuringACheckMakesNoSecondAttempt) {
 TEST_F(Probe, QuittingDuringACheckCleansUp) {
   use(1, std::nullopt);
   ProbeAddress("127.0.0.1");
-  const int before = openDescriptors();
-  use(kFarTimeoutMs, refusedPort());
+  const int before = OpenDescriptors();
+  use(kFarTimeoutMs, RefusedPort());
   int socketDuring = -1;
   QTimer::singleShot(50, [&] {
     socketDuring = ProbeSocket;
@@ -252,7 +252,7 @@ TEST_F(Probe, QuittingDuringACheckCleansUp) {
   EXPECT_LT(t.elapsed(), kFarTimeoutMs / 3);
   EXPECT_GE(socketDuring, 0);
   EXPECT_FALSE(SocketOpen);
-  EXPECT_EQ(openDescriptors(), before);
+  EXPECT_EQ(OpenDescriptors(), before);
   // Let the application's quit run its course, so that event loops run again.
   QTimer::singleShot(0, [] { QCoreApplication::quit(); });
   QCoreApplication::exec();

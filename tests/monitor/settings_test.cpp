@@ -156,7 +156,7 @@ TEST(SettingsWrite, FromScratchInKeyOrderValuesUnclamped) {
   support::TempHome home;
   support::EnvVar xdg("XDG_CONFIG_HOME", (home.path() + "/fresh/conf").toUtf8());
   ASSERT_TRUE(WriteSettings("192.0.2.10", "Main file server", 4, 60).ok());
-  EXPECT_EQ(support::readFile(IniPath()),
+  EXPECT_EQ(support::ReadFile(IniPath()),
             QByteArray("[Tocsin]\nServer Address=192.0.2.10\nServer Name=Main file server\n"
                        "Screen Location=4\nFrequency=60\n"));
   struct stat st;
@@ -164,7 +164,7 @@ TEST(SettingsWrite, FromScratchInKeyOrderValuesUnclamped) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
   ASSERT_TRUE(WriteSettings("  ", "", -3, 9000).ok());
-  EXPECT_EQ(support::readFile(IniPath()),
+  EXPECT_EQ(support::ReadFile(IniPath()),
             QByteArray("[Tocsin]\nServer Address=  \nServer Name=\nScreen Location=-3\nFrequency=9000\n"));
   const DialogSettings d = ReadDialogSettings();
   EXPECT_EQ(d.name, "");
@@ -176,7 +176,7 @@ TEST(SettingsWrite, KeepsTheRestOfAnExistingFile) {
   support::TempHome home;
   writeIni("; mine\r\n[Other]\r\nA=1\r\n[Tocsin]\r\nFrequency=30\r\nExtra=keep\r\n");
   ASSERT_TRUE(WriteSettings("192.0.2.10", "Name", 2, 45).ok());
-  EXPECT_EQ(support::readFile(IniPath()),
+  EXPECT_EQ(support::ReadFile(IniPath()),
             QByteArray("; mine\r\n[Other]\r\nA=1\r\n[Tocsin]\r\nFrequency=45\r\nExtra=keep\r\n"
                        "Server Address=192.0.2.10\r\nServer Name=Name\r\n"
                        "Screen Location=2\r\n"));
@@ -225,7 +225,7 @@ TEST(SettingsWrite, RefusedOnAReadOnlyFile) {
   const profile::WriteResult r = WriteSettings("192.0.2.10", "Name", 4, 60);
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(r.message, "Permission denied");
-  EXPECT_EQ(support::readFile(IniPath()), old);
+  EXPECT_EQ(support::ReadFile(IniPath()), old);
 }
 
 // Save writes all four keys or none: a value that cannot be stored on its line stops it before any write.
@@ -251,7 +251,7 @@ TEST(SettingsWrite, AControlCharacterInAnyValueWritesNoKey) {
     const profile::WriteResult r = WriteSettings(c.address, c.name, 2, 30);
     EXPECT_FALSE(r.ok()) << c.what;
     EXPECT_FALSE(r.message.isEmpty()) << c.what;
-    EXPECT_EQ(support::readFile(IniPath()), old) << c.what;
+    EXPECT_EQ(support::ReadFile(IniPath()), old) << c.what;
   }
 }
 
@@ -273,7 +273,7 @@ TEST(SettingsWrite, AKilledSaveLeavesAllOldOrAllNewValues) {
            "\nFrequency=" + QByteArray::number(s.interval) + "\n";
   };
   ASSERT_TRUE(WriteSettings(sets[0].address, sets[0].name, sets[0].corner, sets[0].interval).ok());
-  ASSERT_EQ(support::readFile(IniPath()), bytesOf(sets[0]));
+  ASSERT_EQ(support::ReadFile(IniPath()), bytesOf(sets[0]));
   int mixed = 0;
   for (int round = 0; round < 200; ++round) {
     const pid_t child = fork();
@@ -288,7 +288,7 @@ TEST(SettingsWrite, AKilledSaveLeavesAllOldOrAllNewValues) {
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    const QByteArray now = support::readFile(IniPath());
+    const QByteArray now = support::ReadFile(IniPath());
     if (now != bytesOf(sets[0]) && now != bytesOf(sets[1])) {
       ++mixed;
       ADD_FAILURE() << "round " << round << ": " << now.toStdString();

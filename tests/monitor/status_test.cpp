@@ -91,7 +91,7 @@ class Bus {
   // Starts command under dbus-run-session; it prints "address ADDRESS" first, then "ready".
   explicit Bus(const QStringList& command) {
     saved_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    const QString runSession = support::findProgram("dbus-run-session");
+    const QString runSession = support::FindProgram("dbus-run-session");
     if (runSession.isEmpty()) return;
     process_.start(runSession, QStringList{"--"} + command);
     while (process_.waitForReadyRead(10000)) {
@@ -260,7 +260,7 @@ class Login : public Status {
   }
   // desktop-file-validate's verdict on the entry: empty when it passes.
   QString invalid(const QString& path) {
-    const QString validate = support::findProgram("desktop-file-validate");
+    const QString validate = support::FindProgram("desktop-file-validate");
     if (validate.isEmpty()) return "missing prerequisite: desktop-file-validate";
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -345,7 +345,7 @@ TEST_F(Login, ReadOnlyAutostartDirectoryGivesTheBoxWithItsCause) {
   } else {
     ASSERT_TRUE(QDir().mkpath(config + "/autostart"));
     if (geteuid() == 0) {
-      const QString unshare = support::findProgram("unshare");
+      const QString unshare = support::FindProgram("unshare");
       TOCSIN_REQUIRE(!unshare.isEmpty(), "unshare (util-linux)");
       QProcess p;
       QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -28,7 +28,7 @@ class Uninstall : public ::testing::Test {
     record.directories = {record.target};
     ASSERT_TRUE(QDir().mkpath(record.target));
     for (const char* name : {"Tocsin.exe", "Tocsin.hlp"}) {
-      ASSERT_TRUE(support::writeFile(record.target + "/" + name, name));
+      ASSERT_TRUE(support::WriteFile(record.target + "/" + name, name));
       record.files.push_back(*installrecord::Describe(record.target + "/" + name));
     }
     ASSERT_TRUE(installrecord::Write(record));
@@ -47,7 +47,7 @@ TEST_F(Uninstall, NoChangesNothing) {
 }
 
 TEST_F(Uninstall, YesRemovesAndTheFinalBoxSaysWhatWasKept) {
-  ASSERT_TRUE(support::writeFile(record.target + "/Tocsin.hlp", "edited"));
+  ASSERT_TRUE(support::WriteFile(record.target + "/Tocsin.hlp", "edited"));
   boxes.answer(QMessageBox::Yes);
   EXPECT_EQ(UninstallProgram(record.program), 0);
   ASSERT_EQ(boxes.shown().size(), 2u);
@@ -59,12 +59,12 @@ TEST_F(Uninstall, YesRemovesAndTheFinalBoxSaysWhatWasKept) {
       << final.toStdString();
   EXPECT_EQ(boxes.shown()[1].icon, msgbox::Icon::Warning);
   EXPECT_FALSE(QFile::exists(record.program));
-  EXPECT_EQ(support::readFile(record.target + "/Tocsin.hlp"), "edited");
+  EXPECT_EQ(support::ReadFile(record.target + "/Tocsin.hlp"), "edited");
   EXPECT_FALSE(QFile::exists(installrecord::PathFor(record.target)));
 }
 
 TEST_F(Uninstall, ARunningMonitorOfTheTargetLeavesOnlyCancel) {
-  const QString sleep = support::findProgram("sleep");
+  const QString sleep = support::FindProgram("sleep");
   TOCSIN_REQUIRE(!sleep.isEmpty(), "sleep");
   QFile::remove(record.program);
   ASSERT_TRUE(QFile::copy(sleep, record.program));

@@ -77,7 +77,7 @@ bool ModalDriver::eventFilter(QObject* o, QEvent* e) {
 
 void ModalDriver::whenReady(QDialog* dialog) {
   if (wait_ == Wait::Active) {
-    whenShown(dialog, [this, dialog] { act(dialog); });
+    WhenShown(dialog, [this, dialog] { act(dialog); });
     return;
   }
   // After the dialog's modal loop has started.
@@ -94,7 +94,7 @@ void ModalDriver::act(QDialog* dialog) {
   }
 }
 
-void whenShown(QDialog* dialog, std::function<void()> f) {
+void WhenShown(QDialog* dialog, std::function<void()> f) {
   auto* poll = new QTimer(dialog);
   auto clock = std::make_shared<QElapsedTimer>();
   clock->start();

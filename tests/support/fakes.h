@@ -77,6 +77,6 @@ class ModalDriver : public QObject {
 
 // Runs f inside dialog's modal loop once it is shown and active. Fails the test and closes the dialog when
 // that does not happen within 5 s.
-void whenShown(QDialog* dialog, std::function<void()> f);
+void WhenShown(QDialog* dialog, std::function<void()> f);
 
 }  // namespace support

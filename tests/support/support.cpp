@@ -6,20 +6,20 @@
 
 namespace support {
 
-bool inCi() {
+bool InCi() {
   return qgetenv("CI") == "true";
 }
 
-QString findProgram(const QString& name) {
+QString FindProgram(const QString& name) {
   return QStandardPaths::findExecutable(name);
 }
 
-QByteArray readFile(const QString& path) {
+QByteArray ReadFile(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : "<unreadable " + QFile::encodeName(path) + ">";
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
+bool WriteFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
 }
@@ -62,7 +62,7 @@ TempHome::~TempHome() {
 }
 
 BoxRecorder::BoxRecorder() {
-  msgbox::setHook([this](const msgbox::Shown& s) {
+  msgbox::SetHook([this](const msgbox::Shown& s) {
     shown_.push_back(s);
     if (!answers_.empty()) {
       auto a = answers_.front();
@@ -76,7 +76,7 @@ BoxRecorder::BoxRecorder() {
 }
 
 BoxRecorder::~BoxRecorder() {
-  msgbox::setHook({});
+  msgbox::SetHook({});
 }
 
 }  // namespace support

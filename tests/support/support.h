@@ -14,13 +14,13 @@
 namespace support {
 
 // True when CI=true: a missing prerequisite then fails a test instead of skipping it.
-bool inCi();
+bool InCi();
 
 // Skips the test locally, fails it in CI, when a prerequisite is missing.
 #define TOCSIN_REQUIRE(cond, what)                                         \
   do {                                                                     \
     if (!(cond)) {                                                         \
-      if (::support::inCi()) FAIL() << "missing prerequisite: " << (what); \
+      if (::support::InCi()) FAIL() << "missing prerequisite: " << (what); \
       GTEST_SKIP() << "missing prerequisite: " << (what);                  \
     }                                                                      \
   } while (0)
@@ -40,12 +40,12 @@ bool inCi();
   } while (0)
 
 // Path of an executable on PATH, or empty.
-QString findProgram(const QString& name);
+QString FindProgram(const QString& name);
 
 // A file's bytes, or the text "<unreadable PATH>" when it cannot be read (so a comparison fails visibly).
-QByteArray readFile(const QString& path);
+QByteArray ReadFile(const QString& path);
 // Writes bytes to path, replacing its contents; true when every byte was written.
-bool writeFile(const QString& path, const QByteArray& bytes);
+bool WriteFile(const QString& path, const QByteArray& bytes);
 
 // Sets one environment variable (nullopt: unsets it) for a scope.
 class EnvVar {

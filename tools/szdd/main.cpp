@@ -42,7 +42,7 @@ atomicfile::Options outputOptions() {
 int writeFailed(const QString& outPath, const atomicfile::Writer& out, qint32 code) {
   if (!out.result().ok())
     return fail(QStringLiteral("cannot write %1: %2").arg(outPath, out.result().message));
-  return fail(QStringLiteral("%1: %2").arg(outPath, szdd::errorText(code)));
+  return fail(QStringLiteral("%1: %2").arg(outPath, szdd::ErrorText(code)));
 }
 
 int compress(const QString& inPath, const QString& outPath, const QString& name) {
@@ -59,7 +59,7 @@ int compress(const QString& inPath, const QString& outPath, const QString& name)
   }
   const qint64 length = plain ? in.size() : whole.size();
   if (length > std::numeric_limits<qint32>::max())
-    return fail(QStringLiteral("%1: %2").arg(inPath, szdd::errorText(szdd::TooLong)));
+    return fail(QStringLiteral("%1: %2").arg(inPath, szdd::ErrorText(szdd::TooLong)));
   atomicfile::Writer out(outPath, outputOptions());
   if (const auto opened = out.open(); !opened.ok())
     return fail(QStringLiteral("cannot create %1: %2").arg(outPath, opened.message));
@@ -68,7 +68,7 @@ int compress(const QString& inPath, const QString& outPath, const QString& name)
   bytes::DeviceSource fileSource(in);
   bytes::MemorySource memorySource(whole);
   bytes::Source& src = plain ? static_cast<bytes::Source&>(fileSource) : memorySource;
-  const qint64 r = szdd::compress(src, quint64(length), sink, szdd::lastCharOf(name));
+  const qint64 r = szdd::Compress(src, quint64(length), sink, szdd::LastCharOf(name));
   if (r == szdd::Corrupt)  // the file failed or shrank while it was read
     return fail(QStringLiteral("cannot read %1: %2")
                     .arg(inPath, in.error() != QFileDevice::NoError ? in.errorString()
@@ -89,7 +89,7 @@ int expand(const QString& inPath, const QString& outPath) {
   atomicfile::Device dev(out);
   const qint32 r = LZCopy(in, dev);
   if (r == szdd::WriteFailed || r == szdd::BadTarget) return writeFailed(outPath, out, r);
-  if (r < 0) return fail(QStringLiteral("%1: %2").arg(inPath, szdd::errorText(r)));
+  if (r < 0) return fail(QStringLiteral("%1: %2").arg(inPath, szdd::ErrorText(r)));
   if (const auto done = out.commit(); !done.ok())
     return fail(QStringLiteral("cannot write %1: %2").arg(outPath, done.message));
   return 0;

@@ -109,14 +109,14 @@ TEST(AtomicFile, CallersOptionsAndRefusals) {
       switch (c.kind) {
         case Kind::Regular:
         case Kind::Link:
-          ASSERT_TRUE(support::writeFile(file, old));
+          ASSERT_TRUE(support::WriteFile(file, old));
           ASSERT_EQ(chmod(QFile::encodeName(file).constData(), c.oldMode), 0);
           if (c.kind == Kind::Link) {
             ASSERT_TRUE(QFile::link("real.ini", target));
           }
           break;
         case Kind::UnderFile:
-          ASSERT_TRUE(support::writeFile(dir.filePath("blocker"), "x"));
+          ASSERT_TRUE(support::WriteFile(dir.filePath("blocker"), "x"));
           break;
         case Kind::Directory:
           ASSERT_TRUE(QDir().mkpath(target));
@@ -145,7 +145,7 @@ TEST(AtomicFile, CallersOptionsAndRefusals) {
 
       Options options = c.options;
       options.namedTemporary = named;
-      const atomicfile::Result r = atomicfile::replace(target, fresh, options);
+      const atomicfile::Result r = atomicfile::Replace(target, fresh, options);
       if (c.kind == Kind::Pipe) {
         if (!r.ok()) {  // let the reader go
           const int fd = open(QFile::encodeName(target).constData(), O_WRONLY | O_CLOEXEC);
@@ -162,11 +162,11 @@ TEST(AtomicFile, CallersOptionsAndRefusals) {
       const bool isFile = c.kind != Kind::Device && c.kind != Kind::Pipe && c.kind != Kind::Directory &&
                           c.kind != Kind::UnderFile;
       if (isFile && c.error == 0) {
-        EXPECT_EQ(support::readFile(file), fresh);
+        EXPECT_EQ(support::ReadFile(file), fresh);
         EXPECT_EQ(modeOf(file) & 07777, c.newMode);
         EXPECT_TRUE(S_ISREG(modeOf(file)));
       } else if (isFile && c.kind != Kind::MissingDir && c.kind != Kind::Missing) {
-        EXPECT_EQ(support::readFile(file), old);
+        EXPECT_EQ(support::ReadFile(file), old);
         EXPECT_EQ(modeOf(file) & 07777, c.oldMode);
       }
       if (c.kind == Kind::Link) {
@@ -180,7 +180,7 @@ TEST(AtomicFile, CallersOptionsAndRefusals) {
         EXPECT_EQ(received, c.error == 0 ? fresh : QByteArray());
       }
       if (c.kind == Kind::UnderFile) {
-        EXPECT_EQ(support::readFile(dir.filePath("blocker")), "x");
+        EXPECT_EQ(support::ReadFile(dir.filePath("blocker")), "x");
       }
 
       // Nothing but the target (and what stood there) is left: no temporary file, no directory made in vain.
@@ -200,7 +200,7 @@ TEST(AtomicFile, AnUnnamedTemporaryFileIsNeverSeenAndACancelledWriteLeavesNothin
     SCOPED_TRACE(named ? "named temporary file" : "unnamed temporary file");
     QTemporaryDir dir;
     const QString target = dir.filePath("t.ini");
-    ASSERT_TRUE(support::writeFile(target, "old"));
+    ASSERT_TRUE(support::WriteFile(target, "old"));
     {
       atomicfile::Writer w(target, {.namedTemporary = named});
       ASSERT_TRUE(w.open().ok());
@@ -209,38 +209,38 @@ TEST(AtomicFile, AnUnnamedTemporaryFileIsNeverSeenAndACancelledWriteLeavesNothin
       // Destroyed without commit.
     }
     EXPECT_EQ(entries(dir.path()), QStringList{"t.ini"});
-    EXPECT_EQ(support::readFile(target), "old");
+    EXPECT_EQ(support::ReadFile(target), "old");
 
     atomicfile::Writer w(target, {.namedTemporary = named});
     EXPECT_FALSE(w.write("x", 1));  // not open
     EXPECT_FALSE(w.commit().ok());
-    EXPECT_EQ(support::readFile(target), "old");
+    EXPECT_EQ(support::ReadFile(target), "old");
   }
 }
 
 TEST(AtomicFile, ANextWriteRemovesLeftoversOfItsOwnNameOnly) {
   QTemporaryDir dir;
   const QString target = dir.filePath("t.ini");
-  ASSERT_TRUE(support::writeFile(target, "old"));
+  ASSERT_TRUE(support::WriteFile(target, "old"));
   const QStringList kept = {".other.ini.AbC123", ".t.ini.AbC12", ".t.ini.AbC1234", "t.ini.AbC123"};
   for (const QString& name : kept + QStringList{".t.ini.AbC123", ".t.ini.Zz9999"})
-    ASSERT_TRUE(support::writeFile(dir.filePath(name), "leftover"));
+    ASSERT_TRUE(support::WriteFile(dir.filePath(name), "leftover"));
   // A writer that is still running holds the lock on its temporary file.
   const int running =
       open(QFile::encodeName(dir.filePath(".t.ini.Zz9999")).constData(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(running, 0);
   ASSERT_EQ(flock(running, LOCK_EX), 0);
 
-  ASSERT_TRUE(atomicfile::replace(target, "new").ok());
+  ASSERT_TRUE(atomicfile::Replace(target, "new").ok());
   QStringList want = kept + QStringList{".t.ini.Zz9999", "t.ini"};
   want.sort();
   EXPECT_EQ(entries(dir.path()), want);
 
   close(running);
-  ASSERT_TRUE(atomicfile::replace(target, "newer").ok());
+  ASSERT_TRUE(atomicfile::Replace(target, "newer").ok());
   want.removeOne(".t.ini.Zz9999");
   EXPECT_EQ(entries(dir.path()), want);
-  EXPECT_EQ(support::readFile(target), "newer");
+  EXPECT_EQ(support::ReadFile(target), "newer");
 }
 
 // A 64 KiB file system that the test mounts, filled to the last page.
@@ -288,15 +288,15 @@ class FullDisk : public ::testing::Test {
 TEST_F(FullDisk, RefusedWriteKeepsTheOldFileAndSaysWhy) {
   const QString file = mountPoint_ + "/tocsin.ini";
   const QByteArray old = "[Tocsin]\nServer Address=192.0.2.10\nServer Name=Main\n";
-  ASSERT_TRUE(support::writeFile(file, old));
+  ASSERT_TRUE(support::WriteFile(file, old));
   fill(0);
   for (const bool named : {false, true}) {
     SCOPED_TRACE(named ? "named temporary file" : "unnamed temporary file");
-    const atomicfile::Result r = atomicfile::replace(file, old + "Note=x\n", {.namedTemporary = named});
+    const atomicfile::Result r = atomicfile::Replace(file, old + "Note=x\n", {.namedTemporary = named});
     EXPECT_EQ(r.error, ENOSPC);
     EXPECT_EQ(r.message, "No space left on device");
-    EXPECT_EQ(support::readFile(file), old);
-    EXPECT_EQ(atomicfile::replace(mountPoint_ + "/new.ini", "v", {.namedTemporary = named}).error, ENOSPC);
+    EXPECT_EQ(support::ReadFile(file), old);
+    EXPECT_EQ(atomicfile::Replace(mountPoint_ + "/new.ini", "v", {.namedTemporary = named}).error, ENOSPC);
     EXPECT_FALSE(QFile::exists(mountPoint_ + "/new.ini"));
     expectOnlyFillersAnd("tocsin.ini");
   }
@@ -305,18 +305,18 @@ TEST_F(FullDisk, RefusedWriteKeepsTheOldFileAndSaysWhy) {
 TEST_F(FullDisk, WriteThatFitsSucceedsAndOneThatDoesNotIsRefused) {
   // One free page: a file that stays within it can be replaced, one that outgrows it cannot.
   const QString file = mountPoint_ + "/tocsin.ini";
-  ASSERT_TRUE(support::writeFile(file, "[Tocsin]\nServer Address=1\n"));
+  ASSERT_TRUE(support::WriteFile(file, "[Tocsin]\nServer Address=1\n"));
   fill(1);
   const QByteArray fits = "[Tocsin]\nServer Address=192.0.2.10\n";
-  ASSERT_TRUE(atomicfile::replace(file, fits).ok());
-  EXPECT_EQ(support::readFile(file), fits);
+  ASSERT_TRUE(atomicfile::Replace(file, fits).ok());
+  EXPECT_EQ(support::ReadFile(file), fits);
   // Written through the writer in pieces, as the installer and the tool write.
   atomicfile::Writer w(file);
   ASSERT_TRUE(w.open().ok());
   const QByteArray piece(1000, 'n');
   for (int i = 0; i < 5; ++i) w.write(piece.data(), piece.size());
   EXPECT_EQ(w.commit().error, ENOSPC);
-  EXPECT_EQ(support::readFile(file), fits);
+  EXPECT_EQ(support::ReadFile(file), fits);
   expectOnlyFillersAnd("tocsin.ini");
 }
 
@@ -350,7 +350,7 @@ pid_t startWriter(const QString& target, bool named) {
 void killWriters(bool named, int kills) {
   QTemporaryDir dir;
   const QString target = dir.filePath("t.ini");
-  ASSERT_TRUE(atomicfile::replace(target, atomicfile_test::version(0)).ok());
+  ASSERT_TRUE(atomicfile::Replace(target, atomicfile_test::Version(0)).ok());
   std::mt19937 rng(20240611u + unsigned(named));
   std::uniform_int_distribution<int> delayUs(0, 6000);
   int replaced = 0, leftovers = 0;
@@ -363,7 +363,7 @@ void killWriters(bool named, int kills) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
 
-    const int k = atomicfile_test::versionOf(support::readFile(target));
+    const int k = atomicfile_test::VersionOf(support::ReadFile(target));
     ASSERT_GE(k, 0) << "kill " << i << ": the target is torn";
     if (k > 0) ++replaced;
     QStringList left = entries(dir.path());
@@ -374,11 +374,11 @@ void killWriters(bool named, int kills) {
       ASSERT_TRUE(left.first().startsWith(".t.ini.") && left.first().size() == 13)
           << left.first().toStdString();
       if (!named) {
-        EXPECT_GE(atomicfile_test::versionOf(support::readFile(dir.filePath(left.first()))), 0)
+        EXPECT_GE(atomicfile_test::VersionOf(support::ReadFile(dir.filePath(left.first()))), 0)
             << "kill " << i << ": an incomplete temporary file was named";
       }
     }
-    ASSERT_TRUE(atomicfile::replace(target, atomicfile_test::version(0)).ok());
+    ASSERT_TRUE(atomicfile::Replace(target, atomicfile_test::Version(0)).ok());
     ASSERT_EQ(entries(dir.path()), QStringList{"t.ini"})
         << "kill " << i << ": the next write left a leftover";
   }

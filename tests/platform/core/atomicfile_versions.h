@@ -5,17 +5,17 @@
 
 namespace atomicfile_test {
 
-inline QByteArray version(int k) {
+inline QByteArray Version(int k) {
   return "version " + QByteArray::number(k) + "\n" + QByteArray(8192 * (1 + k % 8), char('a' + k % 26));
 }
 
 // k when bytes are exactly version k, else -1.
-inline int versionOf(const QByteArray& bytes) {
+inline int VersionOf(const QByteArray& bytes) {
   const qsizetype nl = bytes.indexOf('\n');
   if (!bytes.startsWith("version ") || nl < 0) return -1;
   bool ok = false;
   const int k = bytes.mid(8, nl - 8).toInt(&ok);
-  return ok && k >= 0 && bytes == version(k) ? k : -1;
+  return ok && k >= 0 && bytes == Version(k) ? k : -1;
 }
 
 }  // namespace atomicfile_test

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   options.namedTemporary = argv[2][0] == '1';
   if (write(STDOUT_FILENO, "r", 1) != 1) return 1;
   for (int k = 1;; ++k) {
-    const atomicfile::Result r = atomicfile::replace(target, atomicfile_test::version(k), options);
+    const atomicfile::Result r = atomicfile::Replace(target, atomicfile_test::Version(k), options);
     if (!r.ok()) {
       std::fprintf(stderr, "atomicfile_writer: %s\n", qPrintable(r.message));
       return 1;

@@ -137,7 +137,7 @@ TEST_F(ProgMan, WritesTheLayoutOfTheStandardTool) {
 TEST_F(ProgMan, MenuParserAndValidatorAcceptTheGroup) {
   MenuHome home;
   TOCSIN_REQUIRE(havePyxdg(), "pyxdg (python3-xdg) for " DEBIAN_PYTHON);
-  TOCSIN_REQUIRE(!support::findProgram("desktop-file-validate").isEmpty(), "desktop-file-validate");
+  TOCSIN_REQUIRE(!support::FindProgram("desktop-file-validate").isEmpty(), "desktop-file-validate");
   send({"[CreateGroup(Tocsin)]", "[AddItem(/home/ann/.local/share/tocsin/Tocsin.exe,Tocsin)]"});
   EXPECT_EQ(home.pyxdgMenu(),
             "MENU\tTocsin\n"
@@ -299,7 +299,7 @@ TEST_F(ProgMan, AListedGroupOfAnotherProgramIsOpenedNotMadeAgain) {
 
 TEST_F(ProgMan, HostileNamesStayInsideTheMenuDirectories) {
   TOCSIN_REQUIRE(havePyxdg(), "pyxdg (python3-xdg) for " DEBIAN_PYTHON);
-  TOCSIN_REQUIRE(!support::findProgram("desktop-file-validate").isEmpty(), "desktop-file-validate");
+  TOCSIN_REQUIRE(!support::FindProgram("desktop-file-validate").isEmpty(), "desktop-file-validate");
   const QString specials = "100% \"q\" 'q' & <b> $HOME";
   const QString longName(250, 'G');
   struct Case {
@@ -363,8 +363,8 @@ TEST_F(ProgMan, HostileNamesStayInsideTheMenuDirectories) {
 
 TEST_F(ProgMan, ExecStartsExactlyTheProgramWithNoArguments) {
   MenuHome home;
-  TOCSIN_REQUIRE(!support::findProgram("gio").isEmpty(), "gio (libglib2.0-bin) to launch a desktop entry");
-  TOCSIN_REQUIRE(!support::findProgram("desktop-file-validate").isEmpty(), "desktop-file-validate");
+  TOCSIN_REQUIRE(!support::FindProgram("gio").isEmpty(), "gio (libglib2.0-bin) to launch a desktop entry");
+  TOCSIN_REQUIRE(!support::FindProgram("desktop-file-validate").isEmpty(), "desktop-file-validate");
   // Every character that a shell or the Exec syntax would read as more than a character, but "%":
   // GLib looks for the program before it expands "%%" and so never finds one whose path has a "%".
   const QString dir = home.path() + "/odd dir \"q\" 'q' $HOME `id` back\\slash ;&|<>*?#()~";
@@ -390,8 +390,8 @@ TEST_F(ProgMan, ExecStartsExactlyTheProgramWithNoArguments) {
 // with arguments, as a desktop launches it.
 TEST_F(ProgMan, ItemWithIconArgumentsAndTheProgramsWindowClass) {
   MenuHome home;
-  TOCSIN_REQUIRE(!support::findProgram("gio").isEmpty(), "gio (libglib2.0-bin) to launch a desktop entry");
-  TOCSIN_REQUIRE(!support::findProgram("desktop-file-validate").isEmpty(), "desktop-file-validate");
+  TOCSIN_REQUIRE(!support::FindProgram("gio").isEmpty(), "gio (libglib2.0-bin) to launch a desktop entry");
+  TOCSIN_REQUIRE(!support::FindProgram("desktop-file-validate").isEmpty(), "desktop-file-validate");
   const QString dir = home.path() + "/a \"b\" -- c\\d";
   ASSERT_TRUE(QDir().mkpath(dir));
   const QString program = dir + "/Tocsin.exe";
@@ -400,7 +400,7 @@ TEST_F(ProgMan, ItemWithIconArgumentsAndTheProgramsWindowClass) {
       "#!/bin/sh\nprintf '%s|%s|%s' \"$#\" \"$0\" \"$1\" > \"$HOME/ran.tmp\" && mv \"$HOME/ran.tmp\" "
       "\"$HOME/ran\"\nexit 0\n";
   script += QByteArray(TOCSIN_WINDOW_CLASS_MARKER) + QByteArray("com.example.Fake", 17) + "\n";
-  ASSERT_TRUE(support::writeFile(program, script));
+  ASSERT_TRUE(support::WriteFile(program, script));
   QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   QString quoted = program;
   quoted.replace("\\", "\\\\").replace("\"", "\\\"");
@@ -509,7 +509,7 @@ TEST(ProgManText, WindowClassOfAProgramFile) {
   };
   for (const Case& c : cases) {
     const QString path = dir.path() + "/" + c.name;
-    ASSERT_TRUE(support::writeFile(path, c.content));
+    ASSERT_TRUE(support::WriteFile(path, c.content));
     EXPECT_EQ(desktopmenu::WindowClassOf(path), c.wmClass) << c.name;
   }
   EXPECT_EQ(desktopmenu::WindowClassOf(dir.path() + "/missing"), "");

@@ -46,16 +46,16 @@ class InstallRecord : public ::testing::Test {
     EXPECT_TRUE(QDir().mkpath(target));
     EXPECT_TRUE(QDir().mkpath(data() + "/icons/hicolor/16x16/apps"));
     for (const char* name : {"Tocsin.exe", "File_id.diz", "Tocsin.hlp"}) {
-      EXPECT_TRUE(support::writeFile(target + "/" + name, QByteArray("contents of ") + name));
+      EXPECT_TRUE(support::WriteFile(target + "/" + name, QByteArray("contents of ") + name));
       r.files.push_back(*installrecord::Describe(target + "/" + name));
     }
     const QString icon = data() + "/icons/hicolor/16x16/apps/app.png";
-    EXPECT_TRUE(support::writeFile(icon, "icon"));
+    EXPECT_TRUE(support::WriteFile(icon, "icon"));
     r.icons.push_back(*installrecord::Describe(icon));
     for (const QString& m :
          {data() + "/applications/tocsin-G-Tocsin.desktop", home.config() + "/menus/g.menu"}) {
       EXPECT_TRUE(QDir().mkpath(QFileInfo(m).path()));
-      EXPECT_TRUE(support::writeFile(m, "[Desktop Entry]\n"));
+      EXPECT_TRUE(support::WriteFile(m, "[Desktop Entry]\n"));
       r.menu << m;
     }
     EXPECT_TRUE(installrecord::Write(r));
@@ -86,7 +86,7 @@ TEST_F(InstallRecord, RoundTripsAnyPathOneRecordPerTarget) {
   EXPECT_NE(installrecord::PathFor("/a/b"), installrecord::PathFor("/a/c"));
   EXPECT_TRUE(installrecord::PathFor("/a/b").startsWith(home.state() + "/tocsin/install-"));
   // SHA-256 of "abc", from the standard's own example.
-  ASSERT_TRUE(support::writeFile(data() + "/abc", "abc"));
+  ASSERT_TRUE(support::WriteFile(data() + "/abc", "abc"));
   EXPECT_EQ(installrecord::Describe(data() + "/abc")->sha256,
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
@@ -94,7 +94,7 @@ TEST_F(InstallRecord, RoundTripsAnyPathOneRecordPerTarget) {
 TEST_F(InstallRecord, UninstallRemovesExactlyWhatTheRecordLists) {
   const QStringList before = tree(home.path());
   const Record r = install(data() + "/a/tocsin");
-  ASSERT_TRUE(support::writeFile(home.config() + "/tocsin.ini", "[Tocsin]\n"));  // the monitor's settings
+  ASSERT_TRUE(support::WriteFile(home.config() + "/tocsin.ini", "[Tocsin]\n"));  // the monitor's settings
   const auto [path, found] = *installrecord::FindByProgram(r.program);
   const auto out = installrecord::Uninstall(path, found);
   EXPECT_TRUE(out.changed.isEmpty());
@@ -113,17 +113,17 @@ TEST_F(InstallRecord, UninstallRemovesExactlyWhatTheRecordLists) {
 
 TEST_F(InstallRecord, AChangedFileAndAStrangerInTheTargetStay) {
   const Record r = install(data() + "/tocsin");
-  ASSERT_TRUE(support::writeFile(r.target + "/Tocsin.hlp", "edited by the user"));
-  ASSERT_TRUE(support::writeFile(r.target + "/notes.txt", "the user's own file"));
+  ASSERT_TRUE(support::WriteFile(r.target + "/Tocsin.hlp", "edited by the user"));
+  ASSERT_TRUE(support::WriteFile(r.target + "/notes.txt", "the user's own file"));
   const auto [path, found] = *installrecord::FindByProgram(r.program);
   const auto out = installrecord::Uninstall(path, found);
   EXPECT_EQ(out.changed, QStringList({r.target + "/Tocsin.hlp"}));
   EXPECT_EQ(out.notEmpty, QStringList({r.target}));
   EXPECT_EQ(tree(r.target), QStringList({"Tocsin.hlp", "notes.txt"}));
-  EXPECT_EQ(support::readFile(r.target + "/Tocsin.hlp"), "edited by the user");
+  EXPECT_EQ(support::ReadFile(r.target + "/Tocsin.hlp"), "edited by the user");
   // Same size, other contents: changed too.
   const Record s = install(data() + "/second");
-  ASSERT_TRUE(support::writeFile(s.target + "/File_id.diz", "CONTENTS OF File_id.diz"));
+  ASSERT_TRUE(support::WriteFile(s.target + "/File_id.diz", "CONTENTS OF File_id.diz"));
   const auto out2 = installrecord::Uninstall(installrecord::PathFor(s.target), s);
   EXPECT_EQ(out2.changed, QStringList({s.target + "/File_id.diz"}));
 }
@@ -153,13 +153,13 @@ TEST_F(InstallRecord, ASharedItemGoesWithTheInstallWhoseProgramItRuns) {
   const Record a = install(data() + "/a");
   const Record b = install(data() + "/b");
   const QString item = b.menu[0];
-  ASSERT_TRUE(support::writeFile(
+  ASSERT_TRUE(support::WriteFile(
       item, "[Desktop Entry]\nType=Application\nName=Tocsin\nExec=\"" + b.program.toUtf8() + "\"\n"));
   const auto outA = installrecord::Uninstall(installrecord::PathFor(a.target), a);
   EXPECT_TRUE(outA.shared.contains(item));
   EXPECT_TRUE(QFile::exists(item));
   const Record a2 = install(data() + "/a");
-  ASSERT_TRUE(support::writeFile(
+  ASSERT_TRUE(support::WriteFile(
       item, "[Desktop Entry]\nType=Application\nName=Tocsin\nExec=\"" + b.program.toUtf8() + "\"\n"));
   const auto outB = installrecord::Uninstall(installrecord::PathFor(b.target), b);
   EXPECT_TRUE(outB.removed.contains(item));
@@ -203,7 +203,7 @@ TEST_F(InstallRecord, TheStartAtLoginEntryGoesWhenItRunsThisProgram) {
   };
   for (const auto& c : cases)
     ASSERT_TRUE(
-        support::writeFile(autostart + c.name,
+        support::WriteFile(autostart + c.name,
                            "[Desktop Entry]\nType=Application\nName=Tocsin\nExec=" + c.exec.toUtf8() + "\n"));
   const auto out = installrecord::Uninstall(installrecord::PathFor(r.target), r);
   for (const auto& c : cases) EXPECT_EQ(!QFile::exists(autostart + c.name), c.removed) << c.name;
@@ -212,7 +212,7 @@ TEST_F(InstallRecord, TheStartAtLoginEntryGoesWhenItRunsThisProgram) {
 
 TEST_F(InstallRecord, ARunningCopyOfTheProgramIsFound) {
   const Record r = install(data() + "/tocsin");
-  const QString sleep = support::findProgram("sleep");
+  const QString sleep = support::FindProgram("sleep");
   TOCSIN_REQUIRE(!sleep.isEmpty(), "sleep");
   QFile::remove(r.program);
   ASSERT_TRUE(QFile::copy(sleep, r.program));

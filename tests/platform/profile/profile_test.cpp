@@ -67,11 +67,11 @@ const ReadCase kReadCases[] = {
 TEST(ProfileRead, WindowsRulesOnLfAndCrlfFiles) {
   QTemporaryDir dir;
   const QString lf = dir.filePath("lf.ini"), crlf = dir.filePath("crlf.ini");
-  ASSERT_TRUE(support::writeFile(lf, kReadFixture));
-  ASSERT_TRUE(support::writeFile(crlf, QByteArray(kReadFixture).replace("\n", "\r\n")));
+  ASSERT_TRUE(support::WriteFile(lf, kReadFixture));
+  ASSERT_TRUE(support::WriteFile(crlf, QByteArray(kReadFixture).replace("\n", "\r\n")));
   for (const QString& file : {lf, crlf}) {
     for (const auto& c : kReadCases) {
-      const QString got = ReadProfileString(file, c.section, c.key, "<default>");
+      const QString got = profile::ReadProfileString(file, c.section, c.key, "<default>");
       EXPECT_EQ(got, c.want ? QString::fromUtf8(c.want) : QString("<default>"))
           << file.toStdString() << " [" << c.section << "] " << c.key;
     }
@@ -82,50 +82,51 @@ TEST(ProfileRead, EachValueDecodedOnItsOwn) {
   QTemporaryDir dir;
   const QString file = dir.filePath("mixed.ini");
   // A byte order mark, a value in Windows-1252 beside values in UTF-8, and a key name in Windows-1252.
-  support::writeFile(file,
+  support::WriteFile(file,
                      "\xEF\xBB\xBF[Tocsin]\n"
                      "Old=\xBDNO ADDRESS\xBD\n"
                      "New=\xC2\xBDNO ADDRESS\xC2\xBD\n"
                      "Caf\xE9=\xE2\x82\xAC 5\n");
-  EXPECT_EQ(ReadProfileString(file, "Tocsin", "Old", ""), QStringLiteral("\u00BDNO ADDRESS\u00BD"));
-  EXPECT_EQ(ReadProfileString(file, "Tocsin", "New", ""), QStringLiteral("\u00BDNO ADDRESS\u00BD"));
-  EXPECT_EQ(ReadProfileString(file, "tocsin", QStringLiteral("CAF\u00C9"), ""), QStringLiteral("\u20AC 5"));
+  EXPECT_EQ(profile::ReadProfileString(file, "Tocsin", "Old", ""), QStringLiteral("\u00BDNO ADDRESS\u00BD"));
+  EXPECT_EQ(profile::ReadProfileString(file, "Tocsin", "New", ""), QStringLiteral("\u00BDNO ADDRESS\u00BD"));
+  EXPECT_EQ(profile::ReadProfileString(file, "tocsin", QStringLiteral("CAF\u00C9"), ""),
+            QStringLiteral("\u20AC 5"));
 }
 
 // Only the file's first bytes can be a byte order mark; a name or value that begins with U+FEFF keeps it.
 TEST(ProfileRead, ByteOrderMarkOnlyAtTheStartOfTheFile) {
   QTemporaryDir dir;
   const QString file = dir.filePath("bom.ini");
-  ASSERT_TRUE(support::writeFile(file, "\xEF\xBB\xBF[S]\nV=\xEF\xBB\xBFServer\n\xEF\xBB\xBFK=1\n"));
-  EXPECT_EQ(ReadProfileString(file, "S", "V", "<default>"), QStringLiteral("\uFEFFServer"));
-  EXPECT_EQ(ReadProfileString(file, "S", QStringLiteral("\uFEFFK"), "<default>"), "1");
-  EXPECT_EQ(ReadProfileString(file, "S", "K", "<default>"), "<default>");
+  ASSERT_TRUE(support::WriteFile(file, "\xEF\xBB\xBF[S]\nV=\xEF\xBB\xBFServer\n\xEF\xBB\xBFK=1\n"));
+  EXPECT_EQ(profile::ReadProfileString(file, "S", "V", "<default>"), QStringLiteral("\uFEFFServer"));
+  EXPECT_EQ(profile::ReadProfileString(file, "S", QStringLiteral("\uFEFFK"), "<default>"), "1");
+  EXPECT_EQ(profile::ReadProfileString(file, "S", "K", "<default>"), "<default>");
   // A key that begins with U+FEFF is replaced where it stands, not added again at each write.
-  ASSERT_TRUE(WriteProfileString(file, "S", QStringLiteral("\uFEFFK"), "2"));
-  ASSERT_TRUE(WriteProfileString(file, "S", QStringLiteral("\uFEFFK"), "3"));
-  EXPECT_EQ(support::readFile(file), QByteArray("\xEF\xBB\xBF[S]\nV=\xEF\xBB\xBFServer\n\xEF\xBB\xBFK=3\n"));
+  ASSERT_TRUE(profile::WriteProfileString(file, "S", QStringLiteral("\uFEFFK"), "2"));
+  ASSERT_TRUE(profile::WriteProfileString(file, "S", QStringLiteral("\uFEFFK"), "3"));
+  EXPECT_EQ(support::ReadFile(file), QByteArray("\xEF\xBB\xBF[S]\nV=\xEF\xBB\xBFServer\n\xEF\xBB\xBFK=3\n"));
 }
 
 // The one-pass reader of several keys keeps every reading rule: it finds what the one-key reader finds.
 TEST(ProfileRead, SeveralKeysInOnePassFindWhatEachKeyFinds) {
   QTemporaryDir dir;
   const QString lf = dir.filePath("lf.ini"), crlf = dir.filePath("crlf.ini");
-  ASSERT_TRUE(support::writeFile(lf, kReadFixture));
-  ASSERT_TRUE(support::writeFile(crlf, QByteArray(kReadFixture).replace("\n", "\r\n")));
+  ASSERT_TRUE(support::WriteFile(lf, kReadFixture));
+  ASSERT_TRUE(support::WriteFile(crlf, QByteArray(kReadFixture).replace("\n", "\r\n")));
   for (const QString& file : {lf, crlf}) {
     for (const char* section : {"Tocsin", "tocsin", " Tocsin ", "other", "Spaced Section", "Missing"}) {
       QStringList keys;
       for (const auto& c : kReadCases) keys << c.key;
-      const auto all = ReadProfileValues(file, section, keys);
+      const auto all = profile::ReadProfileValues(file, section, keys);
       ASSERT_EQ(all.size(), size_t(keys.size()));
       for (qsizetype i = 0; i < keys.size(); ++i) {
-        const QString one = ReadProfileString(file, section, keys[i], "<default>");
+        const QString one = profile::ReadProfileString(file, section, keys[i], "<default>");
         EXPECT_EQ(all[size_t(i)] ? QString::fromUtf8(*all[size_t(i)]) : QString("<default>"), one)
             << file.toStdString() << " [" << section << "] " << keys[i].toStdString();
       }
     }
   }
-  EXPECT_EQ(ReadProfileValues(dir.filePath("none.ini"), "Tocsin", {"A", "B"}),
+  EXPECT_EQ(profile::ReadProfileValues(dir.filePath("none.ini"), "Tocsin", {"A", "B"}),
             (std::vector<std::optional<QByteArray>>(2)));
 }
 
@@ -154,9 +155,9 @@ TEST(ProfileRead, SeveralKeysInOnePassFindLinesAfterLongRunsOfOthers) {
         text += "Note" + QByteArray::number(i) + "=noise " + QByteArray(i % 37, 'n') + "\n";
       text += line.toByteArray() + "\n";
     }
-    const auto all = profile::findAll(text, "Tocsin", keys);
+    const auto all = profile::FindAll(text, "Tocsin", keys);
     for (qsizetype i = 0; i < keys.size(); ++i)
-      EXPECT_EQ(all[size_t(i)], profile::find(text, "Tocsin", keys[i])) << "shift " << shift << " key " << i;
+      EXPECT_EQ(all[size_t(i)], profile::Find(text, "Tocsin", keys[i])) << "shift " << shift << " key " << i;
     EXPECT_EQ(all[0], QByteArray("first"));
     EXPECT_EQ(all[1], QByteArray("15"));
     EXPECT_EQ(all[3], QByteArray("2"));
@@ -166,15 +167,15 @@ TEST(ProfileRead, SeveralKeysInOnePassFindLinesAfterLongRunsOfOthers) {
 TEST(ProfileRead, MissingOrUnreadableNeverCreates) {
   QTemporaryDir dir;
   const QString file = dir.filePath("sub/none.ini");
-  EXPECT_EQ(ReadProfileString(file, "Tocsin", "Key", "d"), "d");
-  EXPECT_EQ(ReadProfileInt(file, "Tocsin", "Key", 42), 42);
+  EXPECT_EQ(profile::ReadProfileString(file, "Tocsin", "Key", "d"), "d");
+  EXPECT_EQ(profile::ReadProfileInt(file, "Tocsin", "Key", 42), 42);
   EXPECT_TRUE(entries(dir.path()).isEmpty());
   // A directory where the file should be reads as missing, and so does a named pipe, without blocking.
   ASSERT_TRUE(QDir().mkpath(dir.filePath("isdir.ini")));
-  EXPECT_EQ(ReadProfileString(dir.filePath("isdir.ini"), "Tocsin", "Key", "d"), "d");
+  EXPECT_EQ(profile::ReadProfileString(dir.filePath("isdir.ini"), "Tocsin", "Key", "d"), "d");
   ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("pipe.ini")).constData(), 0600), 0);
-  EXPECT_EQ(ReadProfileString(dir.filePath("pipe.ini"), "Tocsin", "Key", "d"), "d");
-  EXPECT_EQ(ReadProfileInt(dir.filePath("pipe.ini"), "Tocsin", "Key", 42), 42);
+  EXPECT_EQ(profile::ReadProfileString(dir.filePath("pipe.ini"), "Tocsin", "Key", "d"), "d");
+  EXPECT_EQ(profile::ReadProfileInt(dir.filePath("pipe.ini"), "Tocsin", "Key", 42), 42);
 }
 
 TEST(ProfileInt, ParsesHexDecimalAndRejectsTheRest) {
@@ -212,18 +213,18 @@ TEST(ProfileInt, ParsesHexDecimalAndRejectsTheRest) {
       {"+", std::nullopt},
       {"", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(profile::parseInt(c.text), c.want) << '"' << c.text << '"';
+  for (const auto& c : cases) EXPECT_EQ(profile::ParseInt(c.text), c.want) << '"' << c.text << '"';
 }
 
 TEST(ProfileInt, ReadsTrimmedValuesAndFallsBackToTheDefault) {
   QTemporaryDir dir;
   const QString file = dir.filePath("int.ini");
-  ASSERT_TRUE(support::writeFile(file, "[S]\nA= 0x3C \nB=abc\nC=\nD=\"12\"\n"));
-  EXPECT_EQ(ReadProfileInt(file, "S", "A", 1), 60);
-  EXPECT_EQ(ReadProfileInt(file, "S", "B", 1), 1);
-  EXPECT_EQ(ReadProfileInt(file, "S", "C", 1), 1);
-  EXPECT_EQ(ReadProfileInt(file, "S", "D", 1), 12);
-  EXPECT_EQ(ReadProfileInt(file, "S", "Missing", -9), -9);
+  ASSERT_TRUE(support::WriteFile(file, "[S]\nA= 0x3C \nB=abc\nC=\nD=\"12\"\n"));
+  EXPECT_EQ(profile::ReadProfileInt(file, "S", "A", 1), 60);
+  EXPECT_EQ(profile::ReadProfileInt(file, "S", "B", 1), 1);
+  EXPECT_EQ(profile::ReadProfileInt(file, "S", "C", 1), 1);
+  EXPECT_EQ(profile::ReadProfileInt(file, "S", "D", 1), 12);
+  EXPECT_EQ(profile::ReadProfileInt(file, "S", "Missing", -9), -9);
 }
 
 struct WriteCase {
@@ -267,10 +268,11 @@ TEST(ProfileWrite, ReplacesInPlaceOrAppendsKeepingEveryOtherByte) {
   for (const auto& c : kWriteCases) {
     QTemporaryDir dir;
     const QString file = dir.filePath("w.ini");
-    if (c.before) support::writeFile(file, c.before);
-    EXPECT_TRUE(WriteProfileString(file, c.section, c.key, QString::fromUtf8(c.value))) << c.name;
-    EXPECT_EQ(support::readFile(file), QByteArray(c.after)) << c.name;
-    EXPECT_EQ(ReadProfileString(file, c.section, c.key, "<default>"), QString::fromUtf8(c.value)) << c.name;
+    if (c.before) support::WriteFile(file, c.before);
+    EXPECT_TRUE(profile::WriteProfileString(file, c.section, c.key, QString::fromUtf8(c.value))) << c.name;
+    EXPECT_EQ(support::ReadFile(file), QByteArray(c.after)) << c.name;
+    EXPECT_EQ(profile::ReadProfileString(file, c.section, c.key, "<default>"), QString::fromUtf8(c.value))
+        << c.name;
     EXPECT_EQ(entries(dir.path()), QStringList{"w.ini"}) << c.name << ": a temporary file was left";
   }
 }
@@ -278,10 +280,11 @@ TEST(ProfileWrite, ReplacesInPlaceOrAppendsKeepingEveryOtherByte) {
 TEST(ProfileWrite, OldAndNewValuesBothReadRightAfterAWrite) {
   QTemporaryDir dir;
   const QString file = dir.filePath("legacy.ini");
-  ASSERT_TRUE(support::writeFile(file, "[Tocsin]\nServer Name=Caf\xE9\nNote=\xBD\n"));
-  ASSERT_TRUE(WriteProfileString(file, "Tocsin", "Server Name", QStringLiteral("Caf\u00E9 \u20AC")));
-  EXPECT_EQ(ReadProfileString(file, "Tocsin", "Server Name", ""), QStringLiteral("Caf\u00E9 \u20AC"));
-  EXPECT_EQ(ReadProfileString(file, "Tocsin", "Note", ""), QStringLiteral("\u00BD"));
+  ASSERT_TRUE(support::WriteFile(file, "[Tocsin]\nServer Name=Caf\xE9\nNote=\xBD\n"));
+  ASSERT_TRUE(profile::WriteProfileString(file, "Tocsin", "Server Name", QStringLiteral("Caf\u00E9 \u20AC")));
+  EXPECT_EQ(profile::ReadProfileString(file, "Tocsin", "Server Name", ""),
+            QStringLiteral("Caf\u00E9 \u20AC"));
+  EXPECT_EQ(profile::ReadProfileString(file, "Tocsin", "Note", ""), QStringLiteral("\u00BD"));
 }
 
 TEST(ProfileWrite, RefusedWritesLeaveTheOldFile) {
@@ -290,26 +293,26 @@ TEST(ProfileWrite, RefusedWritesLeaveTheOldFile) {
 
   // A name or value that would break the line structure.
   const QString rw = dir.filePath("rw.ini");
-  ASSERT_TRUE(support::writeFile(rw, old));
-  EXPECT_FALSE(WriteProfileString(rw, "S", "K", "a\n[Injected]\nK=b"));
-  EXPECT_FALSE(WriteProfileString(rw, "S", "K", "a\rb"));
-  EXPECT_FALSE(WriteProfileString(rw, "S]x", "K", "v"));
-  EXPECT_FALSE(WriteProfileString(rw, "S", "K=1", "v"));
-  EXPECT_FALSE(WriteProfileString(rw, "S", "  ", "v"));
-  EXPECT_FALSE(WriteProfileString(rw, "S", ";K", "v"));
-  EXPECT_EQ(support::readFile(rw), old);
+  ASSERT_TRUE(support::WriteFile(rw, old));
+  EXPECT_FALSE(profile::WriteProfileString(rw, "S", "K", "a\n[Injected]\nK=b"));
+  EXPECT_FALSE(profile::WriteProfileString(rw, "S", "K", "a\rb"));
+  EXPECT_FALSE(profile::WriteProfileString(rw, "S]x", "K", "v"));
+  EXPECT_FALSE(profile::WriteProfileString(rw, "S", "K=1", "v"));
+  EXPECT_FALSE(profile::WriteProfileString(rw, "S", "  ", "v"));
+  EXPECT_FALSE(profile::WriteProfileString(rw, "S", ";K", "v"));
+  EXPECT_EQ(support::ReadFile(rw), old);
   EXPECT_EQ(entries(dir.path()), QStringList{"rw.ini"});
 }
 
-// Several keys in one replacement: each applied as WriteProfileString would, every other byte kept.
+// Several keys in one replacement: each applied as profile::WriteProfileString would, every other byte kept.
 TEST(ProfileWrite, SeveralKeysInOneReplacement) {
   QTemporaryDir dir;
   const QString file = dir.filePath("many.ini");
-  support::writeFile(file, "; mine\r\n[Tocsin]\r\nFrequency=30\r\nExtra=keep\r\n[Other]\r\nA=1\r\n");
-  const profile::WriteResult r = WriteProfileStrings(
+  support::WriteFile(file, "; mine\r\n[Tocsin]\r\nFrequency=30\r\nExtra=keep\r\n[Other]\r\nA=1\r\n");
+  const profile::WriteResult r = profile::WriteProfileStrings(
       file, "Tocsin", {{"Server Address", "192.0.2.10"}, {"Frequency", "45"}, {"New", ""}});
   ASSERT_TRUE(r.ok()) << r.message.toStdString();
-  EXPECT_EQ(support::readFile(file), QByteArray("; mine\r\n[Tocsin]\r\nFrequency=45\r\nExtra=keep\r\n"
+  EXPECT_EQ(support::ReadFile(file), QByteArray("; mine\r\n[Tocsin]\r\nFrequency=45\r\nExtra=keep\r\n"
                                                 "Server Address=192.0.2.10\r\nNew=\r\n[Other]\r\nA=1\r\n"));
   EXPECT_EQ(entries(dir.path()), QStringList{"many.ini"});
 }
@@ -332,17 +335,19 @@ TEST(ProfileWrite, SeveralKeysRefusedBeforeAnyIsWritten) {
        "The name cannot be stored in a profile file"},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(support::writeFile(file, old));
-    const profile::WriteResult r = WriteProfileStrings(file, "S", c.entries);
+    ASSERT_TRUE(support::WriteFile(file, old));
+    const profile::WriteResult r = profile::WriteProfileStrings(file, "S", c.entries);
     EXPECT_FALSE(r.ok()) << c.what;
     EXPECT_EQ(r.message, c.message) << c.what;
-    EXPECT_EQ(support::readFile(file), old) << c.what;
+    EXPECT_EQ(support::ReadFile(file), old) << c.what;
   }
   // Not a regular file: the cause, and the pipe or directory stays.
   ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("pipe.ini")).constData(), 0600), 0);
-  EXPECT_EQ(WriteProfileStrings(dir.filePath("pipe.ini"), "S", {{"A", "1"}}).message, "Not a regular file");
+  EXPECT_EQ(profile::WriteProfileStrings(dir.filePath("pipe.ini"), "S", {{"A", "1"}}).message,
+            "Not a regular file");
   ASSERT_TRUE(QDir().mkpath(dir.filePath("dir.ini")));
-  EXPECT_EQ(WriteProfileStrings(dir.filePath("dir.ini"), "S", {{"A", "1"}}).message, "Is a directory");
+  EXPECT_EQ(profile::WriteProfileStrings(dir.filePath("dir.ini"), "S", {{"A", "1"}}).message,
+            "Is a directory");
   EXPECT_TRUE(QFileInfo(dir.filePath("pipe.ini")).exists() && !QFileInfo(dir.filePath("pipe.ini")).isFile());
 }
 

@@ -22,7 +22,7 @@ constexpr qsizetype kGroupIn = 1 + 8 * 2;
 
 namespace {
 
-// Output of compress(): items under their control bytes, collected in a buffer handed to the sink in large
+// Output of Compress(): items under their control bytes, collected in a buffer handed to the sink in large
 // pieces.
 class ItemWriter {
  public:
@@ -153,7 +153,7 @@ class MatchFinder {
 // Greedy parsing with one step of lazy evaluation: a match is taken unless the next position starts a longer
 // one. Matches come from hash chains of bounded depth. The input is seen after kWindow spaces, the window's
 // initial contents, so references may reach into them as the expander allows.
-bool compress(QByteArrayView data, bytes::Sink& sink) {
+bool Compress(QByteArrayView data, bytes::Sink& sink) {
   constexpr int kChain = 32;
   constexpr int kMaxLazy = 4;  // a match this long is taken without looking one position further
   const qsizetype n = data.size();

@@ -6,6 +6,6 @@
 namespace lzss_oracle {
 
 // The LZSS stream of data, from the whole input at once. False when the sink fails.
-bool compress(QByteArrayView data, bytes::Sink& sink);
+bool Compress(QByteArrayView data, bytes::Sink& sink);
 
 }  // namespace lzss_oracle

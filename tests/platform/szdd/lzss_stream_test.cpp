@@ -60,7 +60,7 @@ QByteArray mixed(qsizetype n, quint32 seed) {
 QByteArray oracle(QByteArrayView data) {
   QByteArray out;
   bytes::MemorySink sink(out);
-  EXPECT_TRUE(lzss_oracle::compress(data, sink));
+  EXPECT_TRUE(lzss_oracle::Compress(data, sink));
   return out;
 }
 
@@ -68,7 +68,7 @@ QByteArray streamed(QByteArrayView data, qint64 step) {
   QByteArray out;
   bytes::MemorySink sink(out);
   PiecewiseSource src(data, step);
-  EXPECT_EQ(lzss::compress(src, quint64(data.size()), sink), lzss::Status::Ok);
+  EXPECT_EQ(lzss::Compress(src, quint64(data.size()), sink), lzss::Status::Ok);
   return out;
 }
 
@@ -104,9 +104,9 @@ TEST(LzssStream, ASourceThatFailsOrEndsEarlyIsAReadError) {
   QByteArray out;
   bytes::MemorySink sink(out);
   PiecewiseSource failing(data, 4096, kBlock / 2);
-  EXPECT_EQ(lzss::compress(failing, quint64(data.size()), sink), lzss::Status::ReadError);
+  EXPECT_EQ(lzss::Compress(failing, quint64(data.size()), sink), lzss::Status::ReadError);
   PiecewiseSource whole(data, 0);
-  EXPECT_EQ(lzss::compress(whole, quint64(data.size()) + 1, sink), lzss::Status::Truncated);
+  EXPECT_EQ(lzss::Compress(whole, quint64(data.size()) + 1, sink), lzss::Status::Truncated);
   PiecewiseSource again(data, 0);
-  EXPECT_EQ(szdd::compress(again, quint64(data.size()) + 1, sink), szdd::Corrupt);
+  EXPECT_EQ(szdd::Compress(again, quint64(data.size()) + 1, sink), szdd::Corrupt);
 }

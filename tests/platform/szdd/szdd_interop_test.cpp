@@ -16,7 +16,7 @@ namespace {
 QByteArray ourCompress(const QByteArray& data, char lastChar = 0) {
   QByteArray out;
   bytes::MemorySink sink(out);
-  EXPECT_EQ(szdd::compress(data, sink, lastChar), out.size());
+  EXPECT_EQ(szdd::Compress(data, sink, lastChar), out.size());
   return out;
 }
 
@@ -50,7 +50,7 @@ std::vector<std::pair<const char*, QByteArray>> inputs() {
 }  // namespace
 
 TEST(SzddInterop, FilesFromMscompressExpandWithOurs) {
-  const QString mscompress = support::findProgram("mscompress");
+  const QString mscompress = support::FindProgram("mscompress");
   TOCSIN_REQUIRE(!mscompress.isEmpty(), "mscompress (Debian package mscompress)");
   for (const auto& [name, data] : inputs()) {
     SCOPED_TRACE(name);
@@ -58,13 +58,13 @@ TEST(SzddInterop, FilesFromMscompressExpandWithOurs) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString in = dir.filePath("input.bin");
-    ASSERT_TRUE(support::writeFile(in, data));
+    ASSERT_TRUE(support::WriteFile(in, data));
     QProcess p;
     p.setWorkingDirectory(dir.path());
     p.start(mscompress, {"input.bin"});
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
-    const QByteArray packed = support::readFile(in + "_");
+    const QByteArray packed = support::ReadFile(in + "_");
     ASSERT_GE(packed.size(), szdd::kHeaderSize);
 
     QFile source(in + "_");
@@ -73,19 +73,19 @@ TEST(SzddInterop, FilesFromMscompressExpandWithOurs) {
     ASSERT_TRUE(target.open(QIODevice::WriteOnly));
     EXPECT_EQ(LZCopy(source, target), data.size());
     target.close();
-    EXPECT_TRUE(support::readFile(target.fileName()) == data);
+    EXPECT_TRUE(support::ReadFile(target.fileName()) == data);
   }
 }
 
 TEST(SzddInterop, OurFilesExpandWithMsexpand) {
-  const QString msexpand = support::findProgram("msexpand");
+  const QString msexpand = support::FindProgram("msexpand");
   TOCSIN_REQUIRE(!msexpand.isEmpty(), "msexpand (Debian package mscompress)");
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   for (const auto& [name, data] : inputs()) {
     SCOPED_TRACE(name);
     const QString packed = dir.filePath("packed.bi_"), out = dir.filePath("out.bin");
-    ASSERT_TRUE(support::writeFile(packed, ourCompress(data, 'n')));
+    ASSERT_TRUE(support::WriteFile(packed, ourCompress(data, 'n')));
     QFile::remove(out);
     QProcess p;
     p.setStandardInputFile(packed);
@@ -93,7 +93,7 @@ TEST(SzddInterop, OurFilesExpandWithMsexpand) {
     p.start(msexpand, {});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_TRUE(support::readFile(out) == data);
+    EXPECT_TRUE(support::ReadFile(out) == data);
   }
 }
 
@@ -109,7 +109,7 @@ TEST(SzddInterop, OurFilesExpandWithLibmspack) {
     SCOPED_TRACE(name);
     const QByteArray packed = dir.filePath("packed.ex_").toLocal8Bit(),
                      out = dir.filePath("out.exe").toLocal8Bit();
-    ASSERT_TRUE(support::writeFile(packed, ourCompress(data, 'e')));
+    ASSERT_TRUE(support::WriteFile(packed, ourCompress(data, 'e')));
     msszddd_header* h = d->open(d, packed.constData());
     ASSERT_NE(h, nullptr) << "libmspack error " << d->last_error(d);
     EXPECT_EQ(h->format, MSSZDD_FMT_NORMAL);
@@ -117,7 +117,7 @@ TEST(SzddInterop, OurFilesExpandWithLibmspack) {
     EXPECT_EQ(h->missing_char, 'e');
     EXPECT_EQ(d->extract(d, h, out.constData()), MSPACK_ERR_OK);
     d->close(d, h);
-    EXPECT_TRUE(support::readFile(QString::fromLocal8Bit(out)) == data);
+    EXPECT_TRUE(support::ReadFile(QString::fromLocal8Bit(out)) == data);
   }
   mspack_destroy_szdd_decompressor(d);
 }

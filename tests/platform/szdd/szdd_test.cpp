@@ -29,14 +29,14 @@ Expanded expand(const QByteArray& file) {
   Expanded e;
   bytes::MemorySource src(file);
   bytes::MemorySink sink(e.out);
-  e.result = szdd::expand(src, sink);
+  e.result = szdd::Expand(src, sink);
   return e;
 }
 
 QByteArray compress(const QByteArray& data, char lastChar = 0) {
   QByteArray out;
   bytes::MemorySink sink(out);
-  EXPECT_EQ(szdd::compress(data, sink, lastChar), out.size());
+  EXPECT_EQ(szdd::Compress(data, sink, lastChar), out.size());
   return out;
 }
 
@@ -163,12 +163,12 @@ TEST(SzddRoundTrip, CompressesRedundantData) {
 }
 
 TEST(SzddLastChar, IsTheNamesLastCharacterOrZero) {
-  EXPECT_EQ(szdd::lastCharOf("Tocsin.exe"), 'e');
-  EXPECT_EQ(szdd::lastCharOf("Tocsin.hlp"), 'p');
-  EXPECT_EQ(szdd::lastCharOf("README.TXT"), 'T');
-  EXPECT_EQ(szdd::lastCharOf(""), 0);
-  EXPECT_EQ(szdd::lastCharOf(QStringLiteral("caf\u00E9")), 0);
-  EXPECT_EQ(szdd::lastCharOf("name "), 0);
+  EXPECT_EQ(szdd::LastCharOf("Tocsin.exe"), 'e');
+  EXPECT_EQ(szdd::LastCharOf("Tocsin.hlp"), 'p');
+  EXPECT_EQ(szdd::LastCharOf("README.TXT"), 'T');
+  EXPECT_EQ(szdd::LastCharOf(""), 0);
+  EXPECT_EQ(szdd::LastCharOf(QStringLiteral("caf\u00E9")), 0);
+  EXPECT_EQ(szdd::LastCharOf("name "), 0);
 }
 
 // Damaged and hostile files, each committed as a fixture named after its fault.
@@ -238,19 +238,19 @@ TEST(SzddExpand, AFailingSinkIsAWriteError) {
   bytes::MemorySource src(QByteArrayView("plain file"));
   QByteArray out;
   bytes::MemorySink full(out, 4);
-  EXPECT_EQ(szdd::expand(src, full), szdd::WriteFailed);
+  EXPECT_EQ(szdd::Expand(src, full), szdd::WriteFailed);
 
   const QByteArray packed = compress(textLike(150000, 11));
   bytes::MemorySource src2(packed);
   QByteArray out2;
   bytes::MemorySink full2(out2, 50000);
-  EXPECT_EQ(szdd::expand(src2, full2), szdd::WriteFailed);
+  EXPECT_EQ(szdd::Expand(src2, full2), szdd::WriteFailed);
 }
 
 TEST(SzddCompress, AFailingSinkIsAWriteError) {
   QByteArray out;
   bytes::MemorySink full(out, 1000);
-  EXPECT_EQ(szdd::compress(randomBytes(5000, 12), full), szdd::WriteFailed);
+  EXPECT_EQ(szdd::Compress(randomBytes(5000, 12), full), szdd::WriteFailed);
 }
 
 TEST(LZCopy, WorksOnDevicesFromTheirCurrentPositions) {

@@ -46,9 +46,9 @@ class SzddTool : public ::testing::Test {
 }  // namespace
 
 TEST_F(SzddTool, CompressStoresTheNamesLastCharacterAndExpandsBack) {
-  const QByteArray program = support::readFile(SZDD_TOOL).left(256 * 1024);  // part of a real executable
+  const QByteArray program = support::ReadFile(SZDD_TOOL).left(256 * 1024);  // part of a real executable
   ASSERT_FALSE(program.isEmpty());
-  ASSERT_TRUE(support::writeFile(path("Tocsin.exe"), program));
+  ASSERT_TRUE(support::WriteFile(path("Tocsin.exe"), program));
   const std::pair<QStringList, char> cases[] = {
       {{"--name", "Tocsin.exe"}, 'e'}, {{"--name=Tocsin.hlp"}, 'p'}, {{}, 0}};
   for (const auto& [option, want] : cases) {
@@ -57,7 +57,7 @@ TEST_F(SzddTool, CompressStoresTheNamesLastCharacterAndExpandsBack) {
     QFile::remove(path("back.exe"));
     auto r = szddTool(QStringList{"compress"} + option + QStringList{path("Tocsin.exe"), path("Tocsin.ex_")});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    const QByteArray packed = support::readFile(path("Tocsin.ex_"));
+    const QByteArray packed = support::ReadFile(path("Tocsin.ex_"));
     ASSERT_GE(packed.size(), szdd::kHeaderSize);
     EXPECT_EQ(packed.left(9), QByteArray("SZDD\x88\xF0\x27\x33"
                                          "A",
@@ -66,14 +66,14 @@ TEST_F(SzddTool, CompressStoresTheNamesLastCharacterAndExpandsBack) {
     EXPECT_LT(packed.size(), program.size());
     r = szddTool({"expand", path("Tocsin.ex_"), path("back.exe")});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-    EXPECT_TRUE(support::readFile(path("back.exe")) == program);
+    EXPECT_TRUE(support::ReadFile(path("back.exe")) == program);
   }
 }
 
 TEST_F(SzddTool, ExpandCopiesAPlainFileAndSucceeds) {
   auto r = szddTool({"expand", fixture("szdd-original.txt"), path("File_id.diz")});
   EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-  EXPECT_EQ(support::readFile(path("File_id.diz")), support::readFile(fixture("szdd-original.txt")));
+  EXPECT_EQ(support::ReadFile(path("File_id.diz")), support::ReadFile(fixture("szdd-original.txt")));
 }
 
 TEST_F(SzddTool, BadInputFailsWithOneLineAndLeavesNoOutput) {
@@ -97,10 +97,10 @@ TEST_F(SzddTool, BadInputFailsWithOneLineAndLeavesNoOutput) {
 }
 
 TEST_F(SzddTool, AFailedExpandKeepsAnExistingOutputAsItWas) {
-  ASSERT_TRUE(support::writeFile(path("Tocsin.exe"), "the old program"));
+  ASSERT_TRUE(support::WriteFile(path("Tocsin.exe"), "the old program"));
   auto r = szddTool({"expand", fixture("szdd-stream-cut-short.bin"), path("Tocsin.exe")});
   expectOneLineMessage(r);
-  EXPECT_EQ(support::readFile(path("Tocsin.exe")), "the old program");
+  EXPECT_EQ(support::ReadFile(path("Tocsin.exe")), "the old program");
 }
 
 TEST_F(SzddTool, AnOutputThatCannotBeWrittenFails) {
@@ -121,7 +121,7 @@ TEST_F(SzddTool, APipeIsWrittenInPlace) {
   EXPECT_FALSE(QFileInfo(fifo).isFile());
   if (!reader.waitForFinished(10000)) reader.kill();
   reader.waitForFinished();
-  EXPECT_EQ(support::readFile(path("received")), support::readFile(fixture("szdd-original.txt")));
+  EXPECT_EQ(support::ReadFile(path("received")), support::ReadFile(fixture("szdd-original.txt")));
 }
 
 TEST_F(SzddTool, WrongArgumentsPrintUsage) {
