@@ -17,7 +17,7 @@
 #include "desktopmenu.h"
 #include "installrecord.h"
 #include "messagebox.h"
-#include "szdd.h"
+#include "lzcopy.h"
 #include "xdg.h"
 
 TInstallForm* InstallForm = nullptr;

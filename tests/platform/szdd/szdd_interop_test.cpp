@@ -9,7 +9,7 @@
 
 #include "bytes.h"
 #include "support.h"
-#include "szdd.h"
+#include "lzcopy.h"
 
 namespace {
 
