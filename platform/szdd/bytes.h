@@ -34,10 +34,10 @@ struct View {
   View() = default;
   View(const void* d, size_t n) : data(static_cast<const uint8_t*>(d)), size(n) {}
   template <class Bytes>
-    requires requires(const Bytes& b) {
-      { b.data() } -> std::convertible_to<const char*>;
-      b.size();
-    }
+  requires requires(const Bytes& b) {
+    { b.data() } -> std::convertible_to<const char*>;
+    b.size();
+  }
   View(const Bytes& b) : data(reinterpret_cast<const uint8_t*>(b.data())), size(size_t(b.size())) {}
 };
 

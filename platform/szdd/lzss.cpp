@@ -63,8 +63,8 @@ Status Expand(bytes::Source& src, bytes::Sink& sink, uint64_t length) {
   auto distance = [&shift](ptrdiff_t at, unsigned p) {
     return ptrdiff_t(((unsigned(at) + shift - p - 1) & (kWindow - 1)) + 1);
   };
-  // A reference's bytes at op: one fixed-size copy apart from where it overlaps what it writes (the bytes past
-  // len are scratch, in the group's room reserved below, and are overwritten before they are flushed).
+  // A reference's bytes at op: one fixed-size copy apart from where it overlaps what it writes (the bytes
+  // past len are scratch, in the group's room reserved below, and are overwritten before they are flushed).
   auto copy = [](uint8_t* op, ptrdiff_t d, ptrdiff_t len) {
     if (d >= kMaxMatch) {
       std::memcpy(op, op - d, kMaxMatch);
@@ -81,8 +81,8 @@ Status Expand(bytes::Source& src, bytes::Sink& sink, uint64_t length) {
       // Whole groups, without a check per item, while the input holds a group, the output has room for one
       // and one does not reach the length.
       const ptrdiff_t inStop = inEnd - kGroupIn;
-      const ptrdiff_t outStop =
-          o + ptrdiff_t(std::min<uint64_t>(remaining - uint64_t(kGroupOut), uint64_t(outSize - kGroupOut - o)));
+      const ptrdiff_t outStop = o + ptrdiff_t(std::min<uint64_t>(remaining - uint64_t(kGroupOut),
+                                                                 uint64_t(outSize - kGroupOut - o)));
       const uint8_t* ip = in + inPos;
       uint8_t* op = out + o;
       while (ip <= in + inStop && op <= out + outStop) {

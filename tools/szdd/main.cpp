@@ -129,9 +129,11 @@ int compress(const std::string& inPath, const std::string& outPath, const std::s
   errno = 0;
   const int64_t r = szdd::Compress(src, length, sink, szdd::LastCharOf(name));
   if (r == szdd::Corrupt)  // the file failed or shrank while it was read
-    return fail("cannot read " + inPath + ": " + (errno ? errnoText(errno) : std::string("the file changed")));
+    return fail("cannot read " + inPath + ": " +
+                (errno ? errnoText(errno) : std::string("the file changed")));
   if (r < 0) return writeFailed(outPath, out, int32_t(r));
-  if (const auto done = out.commit(); !done.ok()) return fail("cannot write " + outPath + ": " + done.message);
+  if (const auto done = out.commit(); !done.ok())
+    return fail("cannot write " + outPath + ": " + done.message);
   return 0;
 }
 
@@ -146,7 +148,8 @@ int expand(const std::string& inPath, const std::string& outPath) {
   const int32_t r = szdd::Expand(src, sink);
   if (r == szdd::WriteFailed) return writeFailed(outPath, out, r);
   if (r < 0) return fail(inPath + ": " + szdd::ErrorText(r));
-  if (const auto done = out.commit(); !done.ok()) return fail("cannot write " + outPath + ": " + done.message);
+  if (const auto done = out.commit(); !done.ok())
+    return fail("cannot write " + outPath + ": " + done.message);
   return 0;
 }
 

@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 
 #include "bytes.h"
-#include "support.h"
 #include "lzcopy.h"
+#include "support.h"
 
 namespace {
 

@@ -1,6 +1,4 @@
 // The SZDD codec against the format: hand-made streams, round trips, damaged files and the LZCopy contract.
-#include "lzcopy.h"
-
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -9,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "bytes.h"
+#include "lzcopy.h"
 
 namespace {
 

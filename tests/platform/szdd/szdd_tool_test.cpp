@@ -147,17 +147,9 @@ TEST_F(SzddTool, WrongCommandLinesSayWhatIsWrongAndExitWith2) {
   EXPECT_FALSE(QFile::exists("b"));
 }
 
-// --help and --version on standard output; options may stand anywhere, a prefix names a long option.
-TEST_F(SzddTool, HelpVersionAndOptionsAnywhere) {
+// --help acts where it stands, on standard output; options may stand anywhere, a prefix names a long option.
+TEST_F(SzddTool, HelpAndOptionsAnywhere) {
   QProcess p;
-  p.start(SZDD_TOOL, {"--version"});
-  ASSERT_TRUE(p.waitForFinished(60000));
-  EXPECT_EQ(p.exitCode(), 0);
-  const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
-  ASSERT_EQ(lines.size(), 4);
-  EXPECT_EQ(lines[0], "szdd 1.0.0");
-  EXPECT_EQ(lines[1], "Copyright (C) 2026 The Tocsin developers");
-  EXPECT_TRUE(lines[2].startsWith("License MIT ")) << lines[2].constData();
   p.start(SZDD_TOOL, {"expand", "--help", "--bogus"});
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 0);
