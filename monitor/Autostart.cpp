@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "atomicfile.h"
+#include "atomicfile_qt.h"
 #include "desktopentry.h"
 #include "xdg.h"
 
@@ -38,7 +38,7 @@ std::optional<AutostartError> write(const QByteArray& bytes) {
   atomicfile::Options o;
   o.createDirectories = true;
   const atomicfile::Result r = atomicfile::Replace(path, bytes, o);
-  if (!r.ok()) return AutostartError{path, r.message};
+  if (!r.ok()) return AutostartError{path, atomicfile::MessageOf(r)};
   return std::nullopt;
 }
 
