@@ -15,14 +15,14 @@
 #include <cstring>
 #include <memory>
 
-#include "atomicfile.h"
+#include "atomicfile_qt.h"
 #include "text.h"
 
 namespace profile {
 namespace {
 
-QString errnoText(int error) {
-  return QString::fromLocal8Bit(strerror(error));
+std::string errnoText(int error) {
+  return std::strerror(error);
 }
 
 bool isBlank(char c) {
@@ -692,7 +692,7 @@ std::optional<std::vector<Edit>> planWrite(Source& source, const QString& sectio
 // size it had when it was opened.
 atomicfile::Result copyEdited(Source& source, const std::vector<Edit>& edits, const ReadOptions& options,
                               atomicfile::Writer* writer, QByteArray* out) {
-  const atomicfile::Result changed{EAGAIN, QStringLiteral("The file changed while it was written")};
+  const atomicfile::Result changed{EAGAIN, "The file changed while it was written"};
   if (!source.rewind()) return {errno, errnoText(errno)};
   QByteArray buf(std::max<qsizetype>(options.window, 16), Qt::Uninitialized);
   qint64 pos = 0;
@@ -702,7 +702,7 @@ atomicfile::Result copyEdited(Source& source, const std::vector<Edit>& edits, co
       out->append(p, n);
       return true;
     }
-    if (writer->write(p, n)) return true;
+    if (writer->write(p, size_t(n))) return true;
     failure = writer->result();
     return false;
   };
@@ -830,8 +830,8 @@ const QByteArrayView kNoText;
 // read, with *why (if given) saying why. Only a regular file is read, and it is opened without blocking: a
 // named pipe or a device at the path would otherwise hang the reader.
 std::unique_ptr<Source> openText(const QString& file, profile::WriteResult* why = nullptr) {
-  const auto fail = [why](int error, const QString& message = {}) {
-    if (why) *why = {error, message.isEmpty() ? profile::errnoText(error) : message};
+  const auto fail = [why](int error, const char* message = nullptr) {
+    if (why) *why = {error, message ? message : profile::errnoText(error)};
     return std::unique_ptr<Source>();
   };
   const int fd = open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -845,7 +845,7 @@ std::unique_ptr<Source> openText(const QString& file, profile::WriteResult* why 
   }
   if (!S_ISREG(st.st_mode)) {
     close(fd);
-    return S_ISDIR(st.st_mode) ? fail(EISDIR) : fail(EINVAL, QStringLiteral("Not a regular file"));
+    return S_ISDIR(st.st_mode) ? fail(EISDIR) : fail(EINVAL, "Not a regular file");
   }
   return std::make_unique<FileSource>(fd, qint64(st.st_size));
 }
@@ -884,16 +884,16 @@ profile::WriteResult WriteProfileStrings(const QString& file, const QString& sec
                                          const ReadOptions& options) {
   for (const auto& [key, value] : entries) {
     if (profile::HasControlCharacter(value))
-      return {EINVAL, QStringLiteral("The text holds a control character")};
+      return {EINVAL, "The text holds a control character"};
     if (!profile::Storable(section, key, value))
-      return {EINVAL, QStringLiteral("The name cannot be stored in a profile file")};
+      return {EINVAL, "The name cannot be stored in a profile file"};
   }
   profile::WriteResult why;
   const auto source = openText(file, &why);
   if (!source) return why;  // never replace a file whose contents could not be kept
   const auto edits = planWrite(*source, section, entries, options);
   if (!edits) return {errno, errnoText(errno)};
-  atomicfile::Writer writer(file);
+  atomicfile::Writer writer(atomicfile::PathOf(file));
   if (const atomicfile::Result r = writer.open(); !r.ok()) return r;
   if (const atomicfile::Result r = copyEdited(*source, *edits, options, &writer, nullptr); !r.ok()) {
     writer.cancel();
