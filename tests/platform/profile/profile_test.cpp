@@ -481,7 +481,7 @@ TEST(ProfileWindow, FilesReadAndWrittenThroughASmallWindow) {
               oracle::FindAll(t.bytes, "Tocsin", keys))
         << t.what;
     const profile::WriteResult r = profile::WriteProfileStrings(file, "Tocsin", save, {17, false});
-    ASSERT_TRUE(r.ok()) << t.what << ": " << r.message.toStdString();
+    ASSERT_TRUE(r.ok()) << t.what << ": " << r.message;
     EXPECT_EQ(support::ReadFile(file), oracle::WithValues(t.bytes, "Tocsin", save)) << t.what;
   }
   EXPECT_EQ(entries(dir.path()), QStringList{"w.ini"});
