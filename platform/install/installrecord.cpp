@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cmath>
 
+#include "atomicfile_qt.h"
 #include "desktopentry.h"
 #include "desktopmenu.h"
 #include "xdg.h"
@@ -227,7 +228,7 @@ atomicfile::Result Write(const Record& given) {
                    [](const QString& a, const QString& b) { return a.count('/') < b.count('/'); });
   r.directories = dirs;
   const QStringList made = MissingDirectories(Dir());
-  if (!QDir().mkpath(Dir())) return {EIO, QStringLiteral("cannot create %1").arg(Dir())};
+  if (!QDir().mkpath(Dir())) return {EIO, ("cannot create " + Dir()).toStdString()};
   // The levels made for the state directory go with the last record.
   if (!made.isEmpty())
     (void)atomicfile::Replace(madeNotePath(), QJsonDocument(QJsonArray::fromStringList(made)).toJson());
