@@ -30,7 +30,9 @@ QString Usage(const Program& program) {
   };
   line(QStringLiteral("-h, --help"), QStringLiteral("Show this help and exit."));
   line(QStringLiteral("-v, --version"), QStringLiteral("Show the version and exit."));
-  for (const Option& o : program.options) line(QStringLiteral("--") + o.name, o.description);
+  for (const Option& o : program.options)
+    line(QStringLiteral("--") + o.name + (o.valueName.isEmpty() ? QString() : QLatin1Char(' ') + o.valueName),
+         o.description);
   text +=
       QStringLiteral("\nQt's own options (-platform, -display, -style and the others) are accepted too.\n");
   return text;
@@ -76,7 +78,8 @@ Result Parse(const Program& program, const QStringList& args) {
   const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
   parser.addOption(help);
   parser.addOption(version);
-  for (const Option& o : program.options) parser.addOption(QCommandLineOption(o.name));
+  for (const Option& o : program.options)
+    parser.addOption(QCommandLineOption(o.name, QString(), o.valueName));
   for (const char* name : kQtValued)
     parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value")));
   for (const char* name : kQtFlags) parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
@@ -103,8 +106,22 @@ Result Parse(const Program& program, const QStringList& args) {
     r.exitCode = 2;
     return r;
   }
-  for (const Option& o : program.options)
-    if (parser.isSet(o.name)) r.set << o.name;
+  for (const Option& o : program.options) {
+    if (!parser.isSet(o.name)) continue;
+    r.set << o.name;
+    if (o.valueName.isEmpty()) continue;
+    const QString value = parser.value(o.name);  // the last one given
+    if (o.check) {
+      if (const std::optional<QString> refused = o.check(value)) {
+        r.err = QStringLiteral("%1: --%2: %3\n\n%4").arg(program.name, o.name, *refused, Usage(program));
+        r.exitCode = 2;
+        r.set.clear();
+        r.values.clear();
+        return r;
+      }
+    }
+    r.values.insert(o.name, value);
+  }
   return r;
 }
 
@@ -121,7 +138,8 @@ QString NoDisplayLine(const QString& name, const QString& cause) {
       .arg(name, cause.trimmed());
 }
 
-std::optional<int> Start(const Program& program, int argc, char** argv, QStringList* set) {
+std::optional<int> Start(const Program& program, int argc, char** argv, QStringList* set,
+                         QMap<QString, QString>* values) {
   QStringList args;
   for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
   if (args.isEmpty()) args << program.name;
@@ -130,6 +148,7 @@ std::optional<int> Start(const Program& program, int argc, char** argv, QStringL
   if (!r.err.isEmpty()) std::fputs(r.err.toLocal8Bit().constData(), stderr);
   if (r.exitCode) return r.exitCode;
   if (set) *set = r.set;
+  if (values) *values = r.values;
   programName() = program.name;
   if (!HasDisplay(args)) {
     const QString cause = QStringLiteral("neither DISPLAY nor WAYLAND_DISPLAY is set");

@@ -7,8 +7,10 @@
 //
 // Qt's own options (-platform, -display, -style and the rest, with one dash or two) are accepted and left
 // in argv for the application object.
+#include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -17,6 +19,9 @@ namespace cmdline {
 struct Option {
   QString name;  // without dashes
   QString description;
+  QString valueName;  // set: the option takes a value (--name VALUE or --name=VALUE)
+  // For an option with a value: the reason the value is refused, or nullopt when it is fine.
+  std::function<std::optional<QString>(const QString&)> check;
 };
 
 struct Program {
@@ -27,10 +32,11 @@ struct Program {
 };
 
 struct Result {
-  std::optional<int> exitCode;  // set: the program ends at once with this code
-  QStringList set;              // the program's own switches that were given
-  QString out;                  // printed on standard output
-  QString err;                  // printed on standard error
+  std::optional<int> exitCode;    // set: the program ends at once with this code
+  QStringList set;                // the program's own switches that were given
+  QMap<QString, QString> values;  // the values of the given options that take one
+  QString out;                    // printed on standard output
+  QString err;                    // printed on standard error
 };
 
 // Reads args (argv, the program's path first) without printing anything.
@@ -47,8 +53,9 @@ QString NoDisplayLine(const QString& name, const QString& cause);
 // NoDisplayLine() and gives 1. Until EndStartup(), Qt's messages are held back, and a fatal one (a display
 // that cannot be opened, no platform plugin) prints NoDisplayLine() instead, with the first message held as
 // its cause, and ends the program with exit code 1 instead of Qt's abort.
-// nullopt: go on and create the application object; set, when given, receives the switches.
-std::optional<int> Start(const Program& program, int argc, char** argv, QStringList* set = nullptr);
+// nullopt: go on and create the application object; set and values, when given, receive the options.
+std::optional<int> Start(const Program& program, int argc, char** argv, QStringList* set = nullptr,
+                         QMap<QString, QString>* values = nullptr);
 
 // Called once the application object exists: the messages held back are passed on, and Qt's fatal
 // messages abort again.
