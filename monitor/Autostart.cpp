@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "Settings.h"
-#include "atomicfile.h"
+#include "atomicfile_qt.h"
 #include "desktopentry.h"
 #include "xdg.h"
 
@@ -44,7 +44,7 @@ std::optional<AutostartError> write(const QByteArray& bytes) {
   atomicfile::Options o;
   o.createDirectories = true;
   const atomicfile::Result r = atomicfile::Replace(path, bytes, o);
-  if (!r.ok()) return AutostartError{path, r.message};
+  if (!r.ok()) return AutostartError{path, atomicfile::MessageOf(r)};
   return std::nullopt;
 }
 

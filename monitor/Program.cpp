@@ -26,20 +26,22 @@ std::optional<int> TocsinCommandLine(int argc, char** argv, bool& uninstall) {
       QStringLiteral("tocsin"),
       QStringLiteral(TOCSIN_VERSION),
       QStringLiteral("Watches one server and shows with a face whether it answers."),
-      {{QStringLiteral("uninstall"), QStringLiteral("Remove this installation of Tocsin."), {}, {}},
-       {QStringLiteral("config"), QStringLiteral("Watch the server of this settings file."),
-        QStringLiteral("FILE"), [](const QString& value) -> std::optional<QString> {
+      {{.name = QStringLiteral("uninstall"),
+        .description = QStringLiteral("Remove this installation of Tocsin.")},
+       {.name = QStringLiteral("config"),
+        .description = QStringLiteral("Watch the server of this settings file."),
+        .argument = QStringLiteral("FILE"),
+        .check = [](const QString& value) -> std::optional<QString> {
           QString error;
           if (ConfigOptionPath(value, &error)) return std::nullopt;
-          return error;
+          return QStringLiteral("option '--config': %1").arg(error);
         }}}};
-  QStringList set;
-  QMap<QString, QString> values;
-  const auto rc = cmdline::Start(program, argc, argv, &set, &values);
-  uninstall = set.contains(QStringLiteral("uninstall"));
+  cmdline::Result parsed;
+  const auto rc = cmdline::Start(program, argc, argv, &parsed);
+  uninstall = parsed.set.contains(QStringLiteral("uninstall"));
   // Made absolute now: a later change of the working directory must not change the file.
-  if (!rc && values.contains(QStringLiteral("config")))
-    SetIniPath(*ConfigOptionPath(values.value(QStringLiteral("config")), nullptr));
+  if (!rc && parsed.values.contains(QStringLiteral("config")))
+    SetIniPath(*ConfigOptionPath(parsed.values.value(QStringLiteral("config")), nullptr));
   return rc;
 }
 

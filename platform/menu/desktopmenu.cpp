@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "atomicfile.h"
+#include "atomicfile_qt.h"
 #include "desktopentry.h"
 #include "xdg.h"
 
