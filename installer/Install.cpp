@@ -16,8 +16,8 @@
 #include "atomicfile_qt.h"
 #include "desktopmenu.h"
 #include "installrecord.h"
+#include "lzcopy.h"
 #include "messagebox.h"
-#include "szdd.h"
 #include "xdg.h"
 
 TInstallForm* InstallForm = nullptr;
