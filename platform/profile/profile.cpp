@@ -245,6 +245,11 @@ class Filter {
       hi3_[n] |= 0xE0;
     }
     for (int h = 8; h < 16; ++h) hi0_[h] |= 1u << 7;
+    // The same for the AVX-512 scan, a byte's buckets in one table of the 128 ASCII bytes (bytes from 0x80
+    // up are tested on their own).
+    first_[static_cast<unsigned char>('[')] |= 1u << 5;
+    for (const char c : {' ', '\t', '\r', '\v', '\f'}) first_[static_cast<unsigned char>(c)] |= 1u << 6;
+    std::memset(fourth_, 0x60, sizeof fourth_);
     for (const QString& k : keys) {
       if (k.isEmpty()) continue;  // no line has an empty name
       bool ascii = true;
@@ -258,7 +263,16 @@ class Filter {
       key.shorter = k.size() < 4;
       key.fourth = key.shorter ? 0 : quint8(k.at(3).unicode() | 0x20);
       const quint8 bit = quint8(1u << (keys_.size() % 5));
-      for (const quint8 c : {key.first, quint8(key.first & ~0x20)}) put(lo0_, hi0_, c, bit);
+      for (const quint8 c : {key.first, quint8(key.first & ~0x20)}) {
+        put(lo0_, hi0_, c, bit);
+        first_[c & 0x7F] |= bit;
+      }
+      if (key.shorter) {
+        for (quint8& b : fourth_) b |= bit;
+      } else {
+        fourth_[key.fourth & 0x7F] |= bit;
+        fourth_[key.fourth & 0x5F] |= bit;
+      }
       if (key.shorter) {
         for (int n = 0; n < 16; ++n) lo3_[n] |= bit, hi3_[n] |= bit;
       } else {
@@ -273,6 +287,8 @@ class Filter {
   const quint8* hi0() const { return hi0_; }
   const quint8* lo3() const { return lo3_; }
   const quint8* hi3() const { return hi3_; }
+  const quint8* first() const { return first_; }
+  const quint8* fourth() const { return fourth_; }
 
   // p: a line's first bytes, n of them in the window (at least four unless the text ends sooner).
   bool looksAt(const char* p, qsizetype n) const {
@@ -303,6 +319,8 @@ class Filter {
   alignas(16) quint8 hi0_[16] = {};
   alignas(16) quint8 lo3_[16] = {};
   alignas(16) quint8 hi3_[16] = {};
+  alignas(64) quint8 first_[128] = {};
+  alignas(64) quint8 fourth_[128] = {};
   std::vector<Key> keys_;
 };
 
@@ -326,14 +344,17 @@ AVX2 inline __m256i buckets(__m256i w, __m256i lo, __m256i hi) {
 }
 
 // The lines looked at among the 32 line starts after the bytes p[0..31]: bit j for the line after p[j].
+// Without wide, the caller knows that no byte from 0x80 up follows a break in them.
+template <bool wide>
 AVX2 inline unsigned lineStarts(const char* p, __m256i lo0, __m256i hi0, __m256i lo3, __m256i hi3) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i breaks = _mm256_cmpeq_epi8(load(p), _mm256_set1_epi8('\n'));
   const __m256i w3 = load(p + 4);
-  const __m256i wide =
-      _mm256_cmpgt_epi8(zero, _mm256_or_si256(_mm256_or_si256(load(p + 2), load(p + 3)), w3));
-  const __m256i hit =
-      _mm256_and_si256(buckets(load(p + 1), lo0, hi0), _mm256_or_si256(buckets(w3, lo3, hi3), wide));
+  __m256i fourth = buckets(w3, lo3, hi3);
+  if constexpr (wide)
+    fourth = _mm256_or_si256(
+        fourth, _mm256_cmpgt_epi8(zero, _mm256_or_si256(_mm256_or_si256(load(p + 2), load(p + 3)), w3)));
+  const __m256i hit = _mm256_and_si256(buckets(load(p + 1), lo0, hi0), fourth);
   return unsigned(_mm256_movemask_epi8(_mm256_andnot_si256(_mm256_cmpeq_epi8(hit, zero), breaks)));
 }
 
@@ -341,15 +362,20 @@ AVX2 qsizetype scanAvx2(const char* p, qsizetype i, qsizetype have, const Filter
   const __m256i lo0 = table(f.lo0()), hi0 = table(f.hi0()), lo3 = table(f.lo3()), hi3 = table(f.hi3());
   // Sixty-four bytes at a time while the four bytes after each break are in the window, then thirty-two.
   for (; i + 68 <= have; i += 64) {
-    const quint64 mask =
-        lineStarts(p + i, lo0, hi0, lo3, hi3) | quint64(lineStarts(p + i + 32, lo0, hi0, lo3, hi3)) << 32;
+    // Text without bytes from 0x80 up, the usual case, needs no look at the second and third bytes.
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(load(p + i), load(p + i + 32)), load(p + i + 36));
+    const quint64 mask = _mm256_movemask_epi8(any) == 0
+                             ? lineStarts<false>(p + i, lo0, hi0, lo3, hi3) |
+                                   quint64(lineStarts<false>(p + i + 32, lo0, hi0, lo3, hi3)) << 32
+                             : lineStarts<true>(p + i, lo0, hi0, lo3, hi3) |
+                                   quint64(lineStarts<true>(p + i + 32, lo0, hi0, lo3, hi3)) << 32;
     if (mask) {
       *found = i + 1 + std::countr_zero(mask);
       return i;
     }
   }
   for (; i + 36 <= have; i += 32) {
-    if (const unsigned mask = lineStarts(p + i, lo0, hi0, lo3, hi3)) {
+    if (const unsigned mask = lineStarts<true>(p + i, lo0, hi0, lo3, hi3)) {
       *found = i + 1 + std::countr_zero(mask);
       return i;
     }
@@ -358,6 +384,37 @@ AVX2 qsizetype scanAvx2(const char* p, qsizetype i, qsizetype have, const Filter
   return i;
 }
 #undef AVX2
+
+#define AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+// Sixty-four bytes at a time, each line start's first and fourth byte looked up in the filter's tables of
+// the 128 ASCII bytes at once; otherwise as scanAvx2().
+AVX512 qsizetype scanAvx512(const char* p, qsizetype i, qsizetype have, const Filter& f, qsizetype* found) {
+  const auto load = [p](qsizetype at) AVX512 { return _mm512_loadu_si512(p + at); };
+  const __m512i first0 = _mm512_load_si512(f.first()), first1 = _mm512_load_si512(f.first() + 64);
+  const __m512i fourth0 = _mm512_load_si512(f.fourth()), fourth1 = _mm512_load_si512(f.fourth() + 64);
+  const __m512i nl = _mm512_set1_epi8('\n');
+  const __m512i keyBuckets = _mm512_set1_epi8(0x1F);
+  for (; i + 68 <= have; i += 64) {  // the four bytes after each break are in the window
+    const __m512i v = load(i);
+    const __mmask64 breaks = _mm512_cmpeq_epi8_mask(v, nl);
+    if (!breaks) continue;
+    const __m512i w0 = load(i + 1), w3 = load(i + 4);
+    const __m512i c0 = _mm512_permutex2var_epi8(first0, w0, first1);  // the low seven bits index
+    __mmask64 hit = _mm512_test_epi8_mask(c0, _mm512_permutex2var_epi8(fourth0, w3, fourth1));
+    if (_mm512_movepi8_mask(_mm512_or_si512(v, w3))) {
+      // Bytes from 0x80 up: as a first byte always looked at; among the second to fourth, with a key's first.
+      const __m512i rest = _mm512_or_si512(_mm512_or_si512(load(i + 2), load(i + 3)), w3);
+      hit |= _mm512_movepi8_mask(w0) | (_mm512_movepi8_mask(rest) & _mm512_test_epi8_mask(c0, keyBuckets));
+    }
+    if (const quint64 mask = breaks & hit) {
+      *found = i + 1 + std::countr_zero(mask);
+      return i;
+    }
+  }
+  *found = -1;
+  return i;
+}
+#undef AVX512
 #endif
 
 // The window for a text: the options' (at least 16 bytes), or less for a shorter text (a text that has
@@ -375,7 +432,11 @@ class LineLoop {
       : source_(source), window_(windowFor(source, options)) {
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    vector_ = options.vectorScan && avx2;
+    static const bool avx512 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    using Scan = ReadOptions::Scan;
+    scan_ = options.scan == Scan::Fastest && avx512 ? Scan::Fastest
+            : options.scan != Scan::Plain && avx2   ? Scan::Avx2
+                                                    : Scan::Plain;
 #endif
     buf_.resize(window_);
   }
@@ -507,9 +568,10 @@ class LineLoop {
     for (;;) {
       qsizetype i = at_;
 #if defined(__x86_64__)
-      if (vector_ && !filter_->all()) {
+      if (scan_ != ReadOptions::Scan::Plain && !filter_->all()) {
         qsizetype found;
-        i = scanAvx2(buf_.data(), i, have_, *filter_, &found);
+        i = scan_ == ReadOptions::Scan::Avx2 ? scanAvx2(buf_.data(), i, have_, *filter_, &found)
+                                             : scanAvx512(buf_.data(), i, have_, *filter_, &found);
         if (found >= 0) {
           at_ = found;
           return true;
@@ -534,7 +596,7 @@ class LineLoop {
 
   Source& source_;
   const qsizetype window_;
-  bool vector_ = false;
+  ReadOptions::Scan scan_ = ReadOptions::Scan::Plain;  // Fastest: AVX-512
   QByteArray buf_;
   const Filter* filter_ = nullptr;
   qint64 base_ = 0;     // offset of the window's first byte in the text
@@ -559,12 +621,13 @@ std::optional<std::vector<std::optional<QByteArray>>> findAll(Source& source, co
   std::vector<std::optional<QByteArray>> found(size_t(keys.size()));
   qsizetype missing = keys.size();
   if (missing == 0) return found;
-  const Filter sections(false), entries(false, wantKeys);
+  static const Filter sections(false);
+  const Filter entries(false, wantKeys);
   const qsizetype sectionCap = nameCap({wantSection}), keyCap = nameCap(wantKeys);
   LineLoop loop(source, options);
   loop.setFilter(&sections);
   bool inSection = false;
-  QByteArray scratch;
+  QByteArray scratch, valueScratch;
   const bool ok = loop.run([&](const Line& line) {
     if (line.kind == Line::Kind::Section) {
       if (inSection) return false;  // only the first section of that name counts
@@ -576,10 +639,9 @@ std::optional<std::vector<std::optional<QByteArray>>> findAll(Source& source, co
     if (!inSection || line.kind != Line::Kind::Entry) return true;
     const auto name = loop.bytes(line, line.nameBegin, line.nameEnd, scratch, keyCap);
     if (!name) return true;
-    const QByteArray stored = name->toByteArray();
     for (qsizetype i = 0; i < wantKeys.size(); ++i) {
-      if (found[size_t(i)] || !sameName(stored, wantKeys[i])) continue;
-      const auto value = loop.bytes(line, line.valueBegin, line.valueEnd, scratch);
+      if (found[size_t(i)] || !sameName(*name, wantKeys[i])) continue;
+      const auto value = loop.bytes(line, line.valueBegin, line.valueEnd, valueScratch);
       if (!value) return false;
       found[size_t(i)] = unquoted(*value).toByteArray();
       --missing;
@@ -615,7 +677,7 @@ std::optional<std::vector<Edit>> planWrite(Source& source, const QString& sectio
     keys << k;
     values << value.toUtf8();
   }
-  const Filter all(true), sections(false);
+  static const Filter all(true), sections(false);
   const qsizetype sectionCap = nameCap({wantSection}), keyCap = nameCap(keys);
   LineLoop loop(source, options);
   loop.setFilter(&all);  // the first line gives the line-break style
