@@ -24,6 +24,8 @@ class TPingForm : public QWidget {
  public:
   using Probe = std::function<qint16(const QString& address)>;
   using ProbeCauseText = std::function<QString()>;
+  // Milliseconds on a monotonic clock.
+  using Clock = std::function<qint64()>;
 
   // Creates the window (FormCreate): reads the start-up settings and fits the window to the name.
   explicit TPingForm(QWidget* parent = nullptr);
@@ -33,6 +35,8 @@ class TPingForm : public QWidget {
   void setProbe(Probe probe) { probe_ = std::move(probe); }
   // The text of the last probe's cause; LastProbeCauseText unless a test injects another.
   void setProbeCause(ProbeCauseText cause) { probeCause_ = std::move(cause); }
+  // The clock that times how long the server did not answer; a steady clock unless a test injects another.
+  void setClock(Clock clock) { clock_ = std::move(clock); }
 
   void FitToName();
   void PlaceInCorner();
@@ -110,6 +114,9 @@ class TPingForm : public QWidget {
   bool notifyOn_ = false;
   std::optional<bool> lastAnswered_;  // the verdict of the last check
   std::optional<QTime> since_;        // the end of the last check that changed the verdict
+  Clock clock_;
+  std::optional<qint64> lastAnswerEnd_;  // clock_ at the end of the last check that answered
+  std::optional<qint64> firstCheckEnd_;  // clock_ at the end of the first check
   QString statusLine_;
   bool activated_ = false;            // an activation has come
   bool activationWaitEnded_ = false;  // none came within kActivationWaitMs of the first show

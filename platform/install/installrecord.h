@@ -56,6 +56,9 @@ std::optional<Record> Read(const QString& path);
 // The record whose program is path (compared after resolving links), with its own path.
 std::optional<std::pair<QString, Record>> FindByProgram(const QString& program);
 
+// The record's menu item files that run its program with no arguments (the items that start it).
+QStringList StartingItemsOf(const Record& record);
+
 // Process ids, other than this process, whose executable is program.
 std::vector<qint64> RunningInstances(const QString& program);
 
