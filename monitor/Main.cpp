@@ -19,6 +19,7 @@
 #include "Panel.h"
 #include "Settings.h"
 #include "Smiley.h"
+#include "StatusNotifier.h"
 #include "Wsock.h"
 #include "accessible.h"
 #include "fonts.h"
@@ -246,6 +247,7 @@ void TPingForm::CheckEnded() {
   SetHint(QStringLiteral("Right mouse button for menu.\n") + statusLine_);
   setCheckDescription(statusLine_);
   if (TrayIcon) TrayIcon->setIcon(QIcon(ServerSmiley->Picture()));
+  if (TrayItem) TrayItem->SetIcon(ServerSmiley->Picture());
   if (changed && notifyOn_) {
     const QString name = ServerName->Caption();
     Notifier->Notify(
@@ -259,10 +261,27 @@ void TPingForm::SetHint(const QString& hint) {
                      static_cast<QWidget*>(ServerSmiley), static_cast<QWidget*>(ServerName)})
     w->setToolTip(hint);
   if (TrayIcon) TrayIcon->setToolTip(hint);
+  if (TrayItem) TrayItem->SetToolTip(hint);
 }
 
 void TPingForm::ShowInTray() {
-  if (TrayIcon || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+  if (TrayIcon || TrayItem) return;
+  static const QString kTrayBus = QStringLiteral("tocsin-tray");
+  if (const QString address = SessionBusAddress(); !address.isEmpty()) {
+    const QDBusConnection bus = QDBusConnection::connectToBus(address, kTrayBus);
+    if (bus.isConnected()) {
+      TrayItem = new TStatusNotifierItem(
+          bus, PopupMenu1, [this] { PopupMenu1Popup(); }, this);
+      if (TrayItem->IsExported()) {
+        TrayItem->SetIcon(ServerSmiley->Picture());
+        TrayItem->SetToolTip(toolTip());
+        return;
+      }
+      delete std::exchange(TrayItem, nullptr);
+    }
+    QDBusConnection::disconnectFromBus(kTrayBus);
+  }
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
   TrayIcon = new QSystemTrayIcon(QIcon(ServerSmiley->Picture()), this);
   TrayIcon->setContextMenu(PopupMenu1);
   TrayIcon->setToolTip(toolTip());

@@ -12,6 +12,7 @@
 class QMenu;
 class QAction;
 class QSystemTrayIcon;
+class TStatusNotifierItem;
 class TNotifier;
 class TPanel;
 class TSmiley;
@@ -58,7 +59,9 @@ class TPingForm : public QWidget {
   void setAfterFirstPaint(std::function<void()> f) { afterFirstPaint_ = std::move(f); }
   // The setup dialog exists now: an activation that came before it is carried out.
   void FormsCreated();
-  // Shows the face in the system tray as well, with the same menu and hint, when a tray is there.
+  // Shows the face in the system tray as well, with the same menu and hint: a StatusNotifierItem on the
+  // session bus, which a tray that starts later shows too; without a bus, Qt's tray icon when a tray is
+  // there.
   void ShowInTray();
 
   // The hint's second line: "<cause> — checked HH:mm:ss[, since HH:mm:ss]"; empty before the first check.
@@ -80,6 +83,7 @@ class TPingForm : public QWidget {
   QAction* N2;
   QAction* Exit1;
   QSystemTrayIcon* TrayIcon = nullptr;
+  TStatusNotifierItem* TrayItem = nullptr;
   TNotifier* Notifier;
 
   qint16 CheckStatus = chNoAddress;

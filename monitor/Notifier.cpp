@@ -38,7 +38,9 @@ const QDBusArgument& operator>>(const QDBusArgument& a, NotificationImage&) {
   return a;  // never received
 }
 
-QString busAddress() {
+}  // namespace
+
+QString SessionBusAddress() {
   const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
   if (!address.isEmpty()) return address;
   if (const std::optional<QString> runtime = xdg::RuntimeDir()) {
@@ -47,8 +49,6 @@ QString busAddress() {
   }
   return {};
 }
-
-}  // namespace
 
 Q_DECLARE_METATYPE(NotificationImage)
 
@@ -67,7 +67,7 @@ bool TNotifier::Connect() {
     bus_.reset();
     QDBusConnection::disconnectFromBus(name_);
   }
-  const QString address = busAddress();
+  const QString address = SessionBusAddress();
   if (address.isEmpty()) return false;
   QDBusConnection c = QDBusConnection::connectToBus(address, name_);
   if (!c.isConnected()) {

@@ -10,6 +10,9 @@
 #include <QString>
 #include <optional>
 
+// The session bus's address as described above; empty when there is none.
+QString SessionBusAddress();
+
 class TNotifier : public QObject {
   Q_OBJECT
  public:
