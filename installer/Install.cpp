@@ -13,7 +13,7 @@
 #include "Disk.h"
 #include "Pages.h"
 #include "Screen.h"
-#include "atomicfile.h"
+#include "atomicfile_qt.h"
 #include "desktopmenu.h"
 #include "installrecord.h"
 #include "messagebox.h"
@@ -93,7 +93,7 @@ qint32 ExpandCopy(const QString& source, const QString& target, bool executable)
   if (!src.open(QIODevice::ReadOnly)) return szdd::BadSource;
   atomicfile::Options options;
   if (executable) options.addMode = 0111;
-  atomicfile::Writer writer(target, options);
+  atomicfile::Writer writer(atomicfile::PathOf(target), options);
   if (!writer.open().ok()) return szdd::BadTarget;
   atomicfile::Device dst(writer);
   const qint32 written = LZCopy(src, dst);

@@ -7,14 +7,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "atomicfile.h"
-#include "profile.h"
+#include "atomicfile_qt.h"
+#include "desktopentry.h"
 #include "xdg.h"
 
 namespace {
 
 const QString EntryName = QStringLiteral("tocsin.desktop");
-const QString Group = QStringLiteral("Desktop Entry");
 // The application's own icon, under its application id.
 const char* const IconName = TOCSIN_APP_ID;
 
@@ -31,8 +30,7 @@ std::optional<QString> systemEntry() {
 }
 
 bool hidden(const QString& path) {
-  return profile::ReadProfileString(path, Group, QStringLiteral("Hidden"), QString()) ==
-         QStringLiteral("true");
+  return desktopentry::Value(path, QStringLiteral("Hidden")) == QStringLiteral("true");
 }
 
 std::optional<AutostartError> write(const QByteArray& bytes) {
@@ -40,7 +38,7 @@ std::optional<AutostartError> write(const QByteArray& bytes) {
   atomicfile::Options o;
   o.createDirectories = true;
   const atomicfile::Result r = atomicfile::Replace(path, bytes, o);
-  if (!r.ok()) return AutostartError{path, r.message};
+  if (!r.ok()) return AutostartError{path, atomicfile::MessageOf(r)};
   return std::nullopt;
 }
 
@@ -57,25 +55,12 @@ bool AutostartEnabled() {
   return system && !hidden(*system);
 }
 
-QString DesktopExecArgument(const QString& programPath) {
-  // Inside double quotes, '"', '`', '$' and '\' take a backslash; '%' is doubled wherever it stands.
-  QString quoted = QStringLiteral("\"");
-  for (const QChar c : programPath) {
-    if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += u'\\';
-    if (c == u'%') quoted += u'%';
-    quoted += c;
-  }
-  quoted += u'"';
-  // The key's value is a string: each backslash is written as two.
-  return quoted.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
-}
-
 QByteArray AutostartEntry(const QString& programPath) {
   QByteArray e = "[Desktop Entry]\n";
   e += "Type=Application\n";
   e += "Name=Tocsin\n";
   e += "Comment=Shows at a glance whether a network server answers\n";
-  e += "Exec=" + DesktopExecArgument(programPath).toUtf8() + "\n";
+  e += "Exec=" + desktopentry::ExecArgument(programPath).toUtf8() + "\n";
   e += QByteArray("Icon=") + IconName + "\n";
   e += "X-GNOME-Autostart-enabled=true\n";
   return e;

@@ -23,7 +23,3 @@ struct AutostartError {
 // On: writes the user's entry (its directory made when missing) in one atomic replacement. Off: removes the
 // user's entry, or, when a system entry of that name exists, writes a user entry with Hidden=true.
 std::optional<AutostartError> SetAutostart(bool on, const QString& programPath);
-
-// programPath as one argument of an Exec key, quoted and escaped as the Desktop Entry specification says
-// (the quoting of arguments, then the escapes of a string value).
-QString DesktopExecArgument(const QString& programPath);

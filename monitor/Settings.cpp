@@ -112,7 +112,7 @@ profile::WriteResult WriteSettings(const QString& address, const QString& name, 
                                    qint32 interval) {
   const QString ini = IniPath();
   const QString dir = QFileInfo(ini).path();
-  if (!makeDir(dir)) return {errno, QString::fromLocal8Bit(strerror(errno))};
+  if (!makeDir(dir)) return {errno, strerror(errno)};
   return profile::WriteProfileStrings(ini, Section,
                                       {{KeyAddress, text::Cut(address)},
                                        {KeyName, text::Cut(name)},
@@ -132,6 +132,6 @@ bool WriteNotifySetting(bool on, QString* cause) {
   }
   const profile::WriteResult r = profile::WriteProfileStrings(
       ini, Section, {{KeyNotify, on ? QStringLiteral("1") : QStringLiteral("0")}});
-  if (!r.ok() && cause) *cause = r.message;
+  if (!r.ok() && cause) *cause = atomicfile::MessageOf(r);
   return r.ok();
 }

@@ -12,7 +12,7 @@
 #include <QSet>
 #include <algorithm>
 
-#include "atomicfile.h"
+#include "atomicfile_qt.h"
 #include "desktopentry.h"
 #include "xdg.h"
 
@@ -159,7 +159,7 @@ bool Write(const Record& given, QString* error) {
                       {"directories", QJsonArray::fromStringList(r.directories)}};
   const QByteArray bytes = QJsonDocument(o).toJson();
   const atomicfile::Result written = atomicfile::Replace(path, bytes);
-  if (!written.ok()) return failed(written.message);
+  if (!written.ok()) return failed(atomicfile::MessageOf(written));
   return true;
 }
 

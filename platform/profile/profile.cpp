@@ -14,15 +14,11 @@
 #include <climits>
 #include <cstring>
 
-#include "atomicfile.h"
+#include "atomicfile_qt.h"
 #include "text.h"
 
 namespace profile {
 namespace {
-
-QString errnoText(int error) {
-  return QString::fromLocal8Bit(strerror(error));
-}
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -393,8 +389,8 @@ namespace {
 // file reads as empty. Only a regular file is read, and it is opened without blocking: a named pipe or a
 // device at the path would otherwise hang the reader.
 std::optional<QByteArray> readAll(const QString& file, profile::WriteResult* why = nullptr) {
-  const auto fail = [why](int error, const QString& message = {}) {
-    if (why) *why = {error, message.isEmpty() ? profile::errnoText(error) : message};
+  const auto fail = [why](int error, const char* message = nullptr) {
+    if (why) *why = {error, message ? message : std::strerror(error)};
     return std::optional<QByteArray>();
   };
   const int fd = open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -408,7 +404,7 @@ std::optional<QByteArray> readAll(const QString& file, profile::WriteResult* why
   }
   if (!S_ISREG(st.st_mode)) {
     close(fd);
-    return S_ISDIR(st.st_mode) ? fail(EISDIR) : fail(EINVAL, QStringLiteral("Not a regular file"));
+    return S_ISDIR(st.st_mode) ? fail(EISDIR) : fail(EINVAL, "Not a regular file");
   }
   QByteArray bytes;
   bytes.resize(qsizetype(st.st_size) + 1);  // one more, to see a file that grew since fstat
@@ -466,10 +462,9 @@ std::vector<std::optional<QByteArray>> ReadProfileValues(const QString& file, co
 profile::WriteResult WriteProfileStrings(const QString& file, const QString& section,
                                          const std::vector<std::pair<QString, QString>>& entries) {
   for (const auto& [key, value] : entries) {
-    if (profile::HasControlCharacter(value))
-      return {EINVAL, QStringLiteral("The text holds a control character")};
+    if (profile::HasControlCharacter(value)) return {EINVAL, "The text holds a control character"};
     if (!profile::Storable(section, key, value))
-      return {EINVAL, QStringLiteral("The name cannot be stored in a profile file")};
+      return {EINVAL, "The name cannot be stored in a profile file"};
   }
   profile::WriteResult why;
   auto bytes = readAll(file, &why);

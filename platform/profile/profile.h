@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "atomicfile.h"
+#include "atomicfile_qt.h"
 
 namespace profile {
 

@@ -209,7 +209,7 @@ TEST(SettingsWrite, RefusedWhenTheDirectoryCannotBeMade) {
   EXPECT_EQ(r.message, "Not a directory");
 
   support::BoxRecorder boxes;
-  ShowUnableToWrite(nullptr, IniPath(), r.message);
+  ShowUnableToWrite(nullptr, IniPath(), atomicfile::MessageOf(r));
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].text,
             "Unable to write to " + home.path() + "/blocker/conf/tocsin.ini.\nNot a directory");
@@ -250,7 +250,7 @@ TEST(SettingsWrite, AControlCharacterInAnyValueWritesNoKey) {
     writeIni(old);
     const profile::WriteResult r = WriteSettings(c.address, c.name, 2, 30);
     EXPECT_FALSE(r.ok()) << c.what;
-    EXPECT_FALSE(r.message.isEmpty()) << c.what;
+    EXPECT_FALSE(r.message.empty()) << c.what;
     EXPECT_EQ(support::ReadFile(IniPath()), old) << c.what;
   }
 }

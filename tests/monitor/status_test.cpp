@@ -403,19 +403,24 @@ TEST_F(Login, HiddenEntryIsOffAndASystemEntryIsHiddenByTheUsers) {
   EXPECT_FALSE(read(user()).contains("Hidden"));
 }
 
-TEST(LoginExec, ProgramPathIsQuotedAndEscapedForTheExecKey) {
+// Hidden is read as a desktop entry's key: case-sensitive, of the [Desktop Entry] group only, "true" only.
+TEST_F(Login, HiddenIsTheDesktopEntrysKey) {
   const struct {
-    const char* path;
-    const char* exec;
+    const char* entry;
+    bool enabled;
   } cases[] = {
-      {"/usr/bin/tocsin", "\"/usr/bin/tocsin\""},
-      {"/opt/my apps/tocsin", "\"/opt/my apps/tocsin\""},
-      {"/opt/a$b`c/tocsin", "\"/opt/a\\\\$b\\\\`c/tocsin\""},
-      {"/opt/say \"hi\"/t", "\"/opt/say \\\\\"hi\\\\\"/t\""},
-      {"/opt/back\\slash", "\"/opt/back\\\\\\\\slash\""},
-      {"/opt/100%/t", "\"/opt/100%%/t\""},
+      {"[Desktop Entry]\nExec=tocsin\nHidden = true \n", false},
+      {"# c\n[Desktop Entry]\nHidden=true\nHidden=false\n", false},
+      {"[Desktop Entry]\nExec=tocsin\nhidden=true\n", true},
+      {"[desktop entry]\nExec=tocsin\nHidden=true\n", true},
+      {"[Desktop Entry]\nExec=tocsin\n[Desktop Action Off]\nHidden=true\n", true},
+      {"[Desktop Entry]\nExec=tocsin\nHidden=True\n", true},
+      {"[Desktop Entry]\nExec=tocsin\nHidden=false\n", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(DesktopExecArgument(c.path).toStdString(), c.exec) << c.path;
+  for (const auto& c : cases) {
+    put(user(), c.entry);
+    EXPECT_EQ(AutostartEnabled(), c.enabled) << c.entry;
+  }
 }
 
 // Root writes through a directory's permission bits: as root the test runs itself again in a mount

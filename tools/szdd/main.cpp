@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "atomicfile.h"
+#include "atomicfile_qt.h"
 #include "bytes.h"
 #include "szdd.h"
 
@@ -41,7 +41,7 @@ atomicfile::Options outputOptions() {
 // The message for a failed write: the writer's cause when it has one.
 int writeFailed(const QString& outPath, const atomicfile::Writer& out, qint32 code) {
   if (!out.result().ok())
-    return fail(QStringLiteral("cannot write %1: %2").arg(outPath, out.result().message));
+    return fail(QStringLiteral("cannot write %1: %2").arg(outPath, atomicfile::MessageOf(out.result())));
   return fail(QStringLiteral("%1: %2").arg(outPath, szdd::ErrorText(code)));
 }
 
@@ -60,9 +60,9 @@ int compress(const QString& inPath, const QString& outPath, const QString& name)
   const qint64 length = plain ? in.size() : whole.size();
   if (length > std::numeric_limits<qint32>::max())
     return fail(QStringLiteral("%1: %2").arg(inPath, szdd::ErrorText(szdd::TooLong)));
-  atomicfile::Writer out(outPath, outputOptions());
+  atomicfile::Writer out(atomicfile::PathOf(outPath), outputOptions());
   if (const auto opened = out.open(); !opened.ok())
-    return fail(QStringLiteral("cannot create %1: %2").arg(outPath, opened.message));
+    return fail(QStringLiteral("cannot create %1: %2").arg(outPath, atomicfile::MessageOf(opened)));
   atomicfile::Device dev(out);
   bytes::DeviceSink sink(dev);
   bytes::DeviceSource fileSource(in);
@@ -75,7 +75,7 @@ int compress(const QString& inPath, const QString& outPath, const QString& name)
                                                                     : QStringLiteral("the file changed")));
   if (r < 0) return writeFailed(outPath, out, qint32(r));
   if (const auto done = out.commit(); !done.ok())
-    return fail(QStringLiteral("cannot write %1: %2").arg(outPath, done.message));
+    return fail(QStringLiteral("cannot write %1: %2").arg(outPath, atomicfile::MessageOf(done)));
   return 0;
 }
 
@@ -83,15 +83,15 @@ int expand(const QString& inPath, const QString& outPath) {
   QFile in(inPath);
   if (!in.open(QIODevice::ReadOnly))
     return fail(QStringLiteral("cannot open %1: %2").arg(inPath, in.errorString()));
-  atomicfile::Writer out(outPath, outputOptions());
+  atomicfile::Writer out(atomicfile::PathOf(outPath), outputOptions());
   if (const auto opened = out.open(); !opened.ok())
-    return fail(QStringLiteral("cannot create %1: %2").arg(outPath, opened.message));
+    return fail(QStringLiteral("cannot create %1: %2").arg(outPath, atomicfile::MessageOf(opened)));
   atomicfile::Device dev(out);
   const qint32 r = LZCopy(in, dev);
   if (r == szdd::WriteFailed || r == szdd::BadTarget) return writeFailed(outPath, out, r);
   if (r < 0) return fail(QStringLiteral("%1: %2").arg(inPath, szdd::ErrorText(r)));
   if (const auto done = out.commit(); !done.ok())
-    return fail(QStringLiteral("cannot write %1: %2").arg(outPath, done.message));
+    return fail(QStringLiteral("cannot write %1: %2").arg(outPath, atomicfile::MessageOf(done)));
   return 0;
 }
 

@@ -311,7 +311,7 @@ TEST(ProfileWrite, SeveralKeysInOneReplacement) {
   support::WriteFile(file, "; mine\r\n[Tocsin]\r\nFrequency=30\r\nExtra=keep\r\n[Other]\r\nA=1\r\n");
   const profile::WriteResult r = profile::WriteProfileStrings(
       file, "Tocsin", {{"Server Address", "192.0.2.10"}, {"Frequency", "45"}, {"New", ""}});
-  ASSERT_TRUE(r.ok()) << r.message.toStdString();
+  ASSERT_TRUE(r.ok()) << r.message;
   EXPECT_EQ(support::ReadFile(file), QByteArray("; mine\r\n[Tocsin]\r\nFrequency=45\r\nExtra=keep\r\n"
                                                 "Server Address=192.0.2.10\r\nNew=\r\n[Other]\r\nA=1\r\n"));
   EXPECT_EQ(entries(dir.path()), QStringList{"many.ini"});
@@ -324,7 +324,7 @@ TEST(ProfileWrite, SeveralKeysRefusedBeforeAnyIsWritten) {
   struct Case {
     const char* what;
     std::vector<std::pair<QString, QString>> entries;
-    QString message;
+    std::string message;
   };
   const Case cases[] = {
       {"line break in the second value", {{"A", "ok"}, {"B", "x\ny"}}, "The text holds a control character"},
