@@ -56,6 +56,7 @@ TPingForm::TPingForm(QWidget* parent)
   connect(&Timer1, &QTimer::timeout, this, &TPingForm::Timer1Timer);
 
   Notifier = new TNotifier(this);
+  VerdictAnnouncer = new Announcer(this);
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setToolTipsVisible(true);  // the hint of a disabled Notify on Change
   Setup1 = PopupMenu1->addAction(QStringLiteral("&Setup"), this, &TPingForm::Setup1Click);
@@ -248,6 +249,8 @@ void TPingForm::CheckEnded() {
   setCheckDescription(statusLine_);
   if (TrayIcon) TrayIcon->setIcon(QIcon(ServerSmiley->Picture()));
   if (TrayItem) TrayItem->SetIcon(ServerSmiley->Picture());
+  // A screen reader reads the window's name when the window becomes active, but not when it changes.
+  if (changed && isActiveWindow()) VerdictAnnouncer->Announce(accessibleName());
   if (changed && notifyOn_) {
     const QString name = ServerName->Caption();
     Notifier->Notify(

@@ -16,6 +16,7 @@ class TStatusNotifierItem;
 class TNotifier;
 class TPanel;
 class TSmiley;
+class Announcer;
 
 // Outcome of the last check.
 enum : qint16 { chReachable = 0, chUnreachable = 1, chNoAddress = 9 };
@@ -85,6 +86,8 @@ class TPingForm : public QWidget {
   QSystemTrayIcon* TrayIcon = nullptr;
   TStatusNotifierItem* TrayItem = nullptr;
   TNotifier* Notifier;
+  // Speaks a change of verdict while the window is active.
+  Announcer* VerdictAnnouncer;
 
   qint16 CheckStatus = chNoAddress;
   bool FirstActivation = false;
