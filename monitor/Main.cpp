@@ -22,6 +22,7 @@
 #include "StatusNotifier.h"
 #include "Wsock.h"
 #include "accessible.h"
+#include "activation.h"
 #include "fonts.h"
 #include "text.h"
 #include "ui_PingForm.h"
@@ -40,6 +41,11 @@ TPingForm::TPingForm(QWidget* parent)
             .count();
       }) {
   PingForm = this;
+  // Without an activation the first activation's work runs once the wait ends, as if it had come.
+  activationWait_ = new ActivationWait(this, [this] {
+    PlaceInCorner();
+    QueueActivate();
+  });
   Ui::PingForm ui;
   ui.setupUi(this);
   Panel1 = ui.Panel1;
@@ -131,25 +137,10 @@ void TPingForm::PlaceInCorner() {
 
 bool TPingForm::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate) {
-    activated_ = true;
     PlaceInCorner();
     QueueActivate();
   }
   return QWidget::event(e);
-}
-
-// A compositor may never activate the window (on Wayland with no keyboard or pointer yet): the first
-// activation's work then runs a second after the first show, as if it had come.
-void TPingForm::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  if (shownOnce_) return;
-  shownOnce_ = true;
-  QTimer::singleShot(kActivationWaitMs, this, [this] {
-    if (activated_) return;
-    activationWaitEnded_ = true;
-    PlaceInCorner();
-    QueueActivate();
-  });
 }
 
 bool TPingForm::eventFilter(QObject* o, QEvent* e) {
@@ -160,7 +151,7 @@ bool TPingForm::eventFilter(QObject* o, QEvent* e) {
 }
 
 void TPingForm::FormsCreated() {
-  if (isActiveWindow() || activationWaitEnded_) QueueActivate();
+  if (isActiveWindow() || activationWait_->Ended()) QueueActivate();
 }
 
 // Opening the setup dialog from inside an activation would activate this window again when the dialog
@@ -299,6 +290,9 @@ void TPingForm::PopupMenu1Popup() {
   notifyOn_ = ReadNotifySetting();
   Notify1->setChecked(notifyOn_);
   Login1->setChecked(AutostartEnabled());
+  const QString unavailable = AutostartUnavailable(QCoreApplication::applicationFilePath());
+  Login1->setEnabled(unavailable.isEmpty() || Login1->isChecked());  // an entry in effect can be turned off
+  Login1->setToolTip(unavailable);
 }
 
 void TPingForm::Notify1Click(bool on) {

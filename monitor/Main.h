@@ -17,6 +17,7 @@ class TNotifier;
 class TPanel;
 class TSmiley;
 class Announcer;
+class ActivationWait;
 
 // Outcome of the last check.
 enum : qint16 { chReachable = 0, chUnreachable = 1, chNoAddress = 9 };
@@ -70,8 +71,6 @@ class TPingForm : public QWidget {
   // The menu toggles.
   void Notify1Click(bool on);
   void Login1Click(bool on);
-  // How long after the first show an activation is waited for before its work runs anyway.
-  static constexpr int kActivationWaitMs = 1000;
 
   TPanel* Panel1;
   TSmiley* ServerSmiley;
@@ -98,7 +97,6 @@ class TPingForm : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
-  void showEvent(QShowEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
@@ -125,9 +123,7 @@ class TPingForm : public QWidget {
   std::optional<qint64> lastAnswerEnd_;  // clock_ at the end of the last check that answered
   std::optional<qint64> firstCheckEnd_;  // clock_ at the end of the first check
   QString statusLine_;
-  bool activated_ = false;            // an activation has come
-  bool activationWaitEnded_ = false;  // none came within kActivationWaitMs of the first show
-  bool shownOnce_ = false;
+  ActivationWait* activationWait_;
   std::function<void()> afterFirstPaint_;
   bool activatePending_ = false;
   bool dialogOpen_ = false;

@@ -24,10 +24,11 @@ std::optional<int> TocsinCommandLine(int argc, char** argv, bool& uninstall) {
       QStringLiteral("tocsin"),
       QStringLiteral(TOCSIN_VERSION),
       QStringLiteral("Watches one server and shows with a face whether it answers."),
-      {{QStringLiteral("uninstall"), QStringLiteral("Remove this installation of Tocsin.")}}};
-  QStringList set;
-  const auto rc = cmdline::Start(program, argc, argv, &set);
-  uninstall = set.contains(QStringLiteral("uninstall"));
+      {{.name = QStringLiteral("uninstall"),
+        .description = QStringLiteral("Remove this installation of Tocsin.")}}};
+  cmdline::Result parsed;
+  const auto rc = cmdline::Start(program, argc, argv, &parsed);
+  uninstall = parsed.set.contains(QStringLiteral("uninstall"));
   return rc;
 }
 
