@@ -225,7 +225,7 @@ TEST_F(Status, NotificationsNameTheStartingItemTheIconAndHowLongTheServerDidNotA
   record.target = QFileInfo(program).path();
   record.program = program;
   record.menu = {apps + "tocsin-Net-Uninstall_20Tocsin.desktop", apps + "tocsin-Net-Tocsin.desktop"};
-  ASSERT_TRUE(installrecord::Write(record));
+  ASSERT_TRUE(installrecord::Write(record).ok());
 
   Bus bus(serverCommand());
   TOCSIN_REQUIRE(bus.ok(), "dbus-run-session and the notification server");
