@@ -2,13 +2,14 @@
 names, the events that tell of a change (the face's verdict, the installer's status line), the spin edit's
 value; and the contrast of the installer's information fields, measured from a screenshot.
 
-The case orca runs the screen reader itself on a session bus of its own (with the AT-SPI registry) and reads
-what Orca speaks from its debug log: the new verdict after a check changes it, every text of the About box.
+The case orca runs the screen reader itself and reads what it speaks from its debug log: the new verdict after
+a check changes it, every text of the About box. It runs in a network namespace of its own (tests/support/
+netns-run), where a rule turns the verdict.
 
 Usage: a11y_e2e.py monitor|installer|orca --tocsin FILE --media DIR --artefacts DIR
-Runs under tests/support/with-x inside dbus-run-session (a private session bus, on which the AT-SPI
-registry starts; orca starts its own); Debian's interpreter, for pyatspi. Exit 0 passed, 1 failed, 77
-skipped (a missing prerequisite; under CI=true that fails instead).
+Runs under tests/support/with-x inside tests/support/session-bus --a11y (a private session bus and an
+accessibility bus of the test's own, on which the AT-SPI registry starts); Debian's interpreter, for pyatspi.
+Exit 0 passed, 1 failed, 77 skipped (a missing prerequisite; under CI=true that fails instead).
 """
 import argparse
 import os
@@ -21,7 +22,7 @@ import threading
 import time
 import tty
 
-from desktop import Failure, check, find_window, key, missing_programs, out, require, run, screenshot, type_text, \
+from desktop import Failure, check, find_window, key, missing_programs, out, require, screenshot, type_text, \
     wait_active, wait_for
 
 try:
@@ -231,22 +232,6 @@ def monitor(args):
         shutil.rmtree(home, ignore_errors=True)
 
 
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%(dir)s</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>%(dir)s/services</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
-
-
 class OrcaLog:
     """Orca's debug log, read as Orca writes it. Orca writes the file through Python's buffer, which it
     flushes line by line only to a terminal: the log goes to a pseudo-terminal that a thread drains."""
@@ -281,20 +266,21 @@ class OrcaLog:
         return [re.sub(r"\s+", " ", m) for m in re.findall(r"SPEECH OUTPUT: '(.*?)' ?\{", text, re.S)]
 
 
+def own_netns():
+    """Whether this process runs in a network namespace other than the machine's."""
+    return os.stat("/proc/self/ns/net").st_ino != os.stat("/proc/1/ns/net").st_ino
+
+
 def orca(args):
-    """The monitor runs in a network namespace of the test's own, so that a rule there turns its verdict."""
+    check(own_netns(), "not in a network namespace of its own (tests/support/netns-run)")
     tmp = tempfile.mkdtemp(prefix="tocsin-orca-")
-    home, runtime, busdir = (os.path.join(tmp, d) for d in ("home", "run", "bus"))
+    home, runtime = os.path.join(tmp, "home"), os.path.join(tmp, "run")
     os.makedirs(os.path.join(home, ".config"))
     os.makedirs(runtime, mode=0o700)
-    os.makedirs(os.path.join(busdir, "services"))
     with open(os.path.join(home, ".config", "tocsin.ini"), "w") as f:
         f.write("[Tocsin]\nServer Address=127.0.0.1\nServer Name=Gate\nFrequency=10\nScreen Location=4\n")
-    with open(os.path.join(busdir, "bus.conf"), "w") as f:
-        f.write(BUS_CONFIG % {"dir": busdir})
     log = OrcaLog(os.path.join(args.artefacts, "a11y-orca.log"))
     spoken = log.spoken
-    netns = "tocsin-orca-%d" % os.getpid()
     procs = []
 
     def start(command, **kwargs):
@@ -303,27 +289,19 @@ def orca(args):
         return procs[-1]
 
     try:
-        run("ip", "netns", "add", netns)
-        run("ip", "-n", netns, "link", "set", "lo", "up")
-        daemon = start(["dbus-daemon", "--config-file=" + os.path.join(busdir, "bus.conf"), "--nofork",
-                        "--print-address=1"], stdout=subprocess.PIPE, text=True)
-        address = daemon.stdout.readline().strip()
-        check(address.startswith("unix:"), "the bus daemon's address %r" % address)
         env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_") and k != "QT_QPA_PLATFORM"}
-        env.update(HOME=home, XDG_RUNTIME_DIR=runtime, DBUS_SESSION_BUS_ADDRESS=address,
-                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env)
+        env.update(HOME=home, XDG_RUNTIME_DIR=runtime, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         start(["orca", "--debug-file=" + log.path], env=env, cwd=tmp, stdout=subprocess.DEVNULL,
               stderr=subprocess.DEVNULL)
         wait_for("Orca to start", lambda: "Screen reader on." in spoken())
-        tocsin = start(["ip", "netns", "exec", netns, args.tocsin], env=env, cwd=home)
+        tocsin = start([args.tocsin], env=env, cwd=home)
         # The first check answers (127.0.0.1 refuses port 7: the host answered), heard as the window opens.
         wait_for("the status window spoken", lambda: any("Tocsin: Gate, Server answers" in s for s in spoken()))
-        start = len(spoken())
-        subprocess.run(["ip", "netns", "exec", netns, "nft", "-f", "-"], check=True, text=True, input=(
+        start_at = len(spoken())
+        subprocess.run(["nft", "-f", "-"], check=True, text=True, input=(
             "table inet tocsin {\n  chain out {\n    type filter hook output priority 0;\n"
             "    tcp dport 7 reject with icmp type host-unreachable\n  }\n}\n"))
-        heard = wait_for("the new verdict spoken", lambda: [s for s in spoken()[start:]
+        heard = wait_for("the new verdict spoken", lambda: [s for s in spoken()[start_at:]
                                                           if "Server does not answer" in s], timeout=40)
         print("heard: %s" % heard)
         screenshot(os.path.join(args.artefacts, "a11y-orca-status.png"))
@@ -336,15 +314,15 @@ def orca(args):
         wait_for("the menu", lambda: len(program_windows(tocsin.pid)) > len(before))
         key("s")
         wait_for("the setup dialog", lambda: find_window("Tocsin Setup"))
-        start = len(spoken())
+        start_at = len(spoken())
         key("alt+a")
         wait_for("the About box", lambda: find_window("About Tocsin"))
         texts = ["Tocsin!", "the Network Server Monitor", "Version ", "Watches one network server.",
                  "CORVID media", "Linux edition, built on Qt ", "Settings: ~/.config/tocsin.ini",
                  "Questions? The Help button explains every setting.",
                  "Nothing is sent to the server and nothing is logged."]
-        wait_for("the About box spoken", lambda: any("OK" in s for s in spoken()[start:]))
-        lines = spoken()[start:]
+        wait_for("the About box spoken", lambda: any("OK" in s for s in spoken()[start_at:]))
+        lines = spoken()[start_at:]
         unheard = [t for t in texts if not any(t in s for s in lines)]
         check(not unheard, "not spoken: %s; spoken: %s" % (unheard, lines))
         screenshot(os.path.join(args.artefacts, "a11y-orca-about.png"))
@@ -355,7 +333,6 @@ def orca(args):
             except ProcessLookupError:
                 pass
             p.wait()
-        subprocess.run(["ip", "netns", "del", netns], capture_output=True)
         shutil.rmtree(tmp, ignore_errors=True)
 
 
@@ -455,9 +432,7 @@ def main():
             missing_programs("xdotool", "import", "convert") +
             ([] if os.environ.get("DBUS_SESSION_BUS_ADDRESS", "").startswith("unix:") else ["a session bus"]))
     if args.case == "orca":
-        require(missing_programs("orca", "speech-dispatcher", "dbus-daemon", "ip", "nft") +
-                ([] if os.path.exists("/usr/libexec/at-spi-bus-launcher") else ["at-spi-bus-launcher"]) +
-                ([] if os.geteuid() == 0 else ["root, for a network namespace"]))
+        require(missing_programs("orca", "speech-dispatcher", "nft"))
     os.makedirs(args.artefacts, exist_ok=True)
     try:
         {"monitor": monitor, "installer": installer, "orca": orca}[args.case](args)

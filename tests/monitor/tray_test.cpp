@@ -10,7 +10,6 @@
 #include <QDBusVariant>
 #include <QMenu>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include "Autostart.h"
 #include "forms_support.h"
@@ -19,40 +18,30 @@ namespace {
 
 using formstest::Forms;
 
-// A bus daemon whose configuration the test writes: its only service directory is empty, so nothing of the
-// machine is activatable on it.
+// A private session bus of the project's own configuration (tests/support/session-bus): nothing is
+// activatable on it.
 class PrivateBus {
  public:
   PrivateBus() {
-    const QString daemon = support::FindProgram("dbus-daemon");
-    if (daemon.isEmpty() || !dir_.isValid()) return;
-    QDir().mkpath(dir_.path() + "/services");
-    support::WriteFile(dir_.path() + "/bus.conf",
-                       "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                       "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                       "<busconfig><type>session</type><listen>unix:dir=" +
-                           QFile::encodeName(dir_.path()) + "</listen><auth>EXTERNAL</auth><servicedir>" +
-                           QFile::encodeName(dir_.path()) +
-                           "/services</servicedir><policy context=\"default\"><allow send_destination=\"*\" "
-                           "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
-                           "</busconfig>\n");
-    daemon_.start(daemon, {"--config-file=" + dir_.path() + "/bus.conf", "--nofork", "--print-address=1"});
-    if (!daemon_.waitForReadyRead(10000)) return;
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    if (support::FindProgram("dbus-daemon").isEmpty()) return;
+    process_.start(support::SessionBusScript(),
+                   {"sh", "-c", "echo \"$DBUS_SESSION_BUS_ADDRESS\"; exec cat >/dev/null"});
+    if (!process_.waitForReadyRead(10000)) return;
+    address_ = QString::fromUtf8(process_.readLine()).trimmed();
     saved_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
   }
   ~PrivateBus() {
     if (!address_.isEmpty())
       saved_.isNull() ? qunsetenv("DBUS_SESSION_BUS_ADDRESS") : qputenv("DBUS_SESSION_BUS_ADDRESS", saved_);
-    daemon_.kill();
-    daemon_.waitForFinished(5000);
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(5000)) process_.kill();
+    process_.waitForFinished(5000);
   }
   QString address() const { return address_; }
 
  private:
-  QTemporaryDir dir_;
-  QProcess daemon_;
+  QProcess process_;
   QString address_;
   QByteArray saved_;
 };
