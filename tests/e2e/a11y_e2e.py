@@ -267,8 +267,8 @@ class OrcaLog:
 
 
 def own_netns():
-    """Whether this process runs in a network namespace other than the machine's."""
-    return os.stat("/proc/self/ns/net").st_ino != os.stat("/proc/1/ns/net").st_ino
+    """Whether this process runs in the network namespace that tests/support/netns-run made."""
+    return os.environ.get("TOCSIN_NETNS") == os.readlink("/proc/self/ns/net")
 
 
 def orca(args):
