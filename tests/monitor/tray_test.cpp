@@ -223,11 +223,8 @@ TEST_F(Tray, TheItemShowsTheFaceTheHintAndTheMenu) {
   const struct {
     const char* label;  // nullptr: a separator
     bool toggle;
-  } want[] = {{"_Setup", false},
-              {"_Notify on Change", true},
-              {"Start at _Login", true},
-              {nullptr, false},
-              {"_Exit", false}};
+  } want[] = {{"_Setup", false},         {"New _Monitor", false}, {"_Notify on Change", true},
+              {"Start at _Login", true}, {nullptr, false},        {"_Exit", false}};
   ASSERT_EQ(root.children.size(), int(std::size(want)));
   int login = 0;
   for (int i = 0; i < root.children.size(); ++i) {
