@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <span>
 
@@ -68,38 +69,61 @@ QStringList IconFiles() {
   return files;
 }
 
-bool WriteIcons(std::vector<installrecord::File>& written, QStringList& createdDirs) {
+// A box's text: its own line, then the cause on a second line when one is known.
+static QString withCause(const QString& text, const atomicfile::Result& cause) {
+  return cause.ok() ? text : text + QLatin1Char('\n') + atomicfile::MessageOf(cause);
+}
+
+atomicfile::Result WriteIcons(std::vector<installrecord::File>& written, QStringList& createdDirs) {
   const QString theme = xdg::DataHome() + QStringLiteral("/icons/hicolor/");
   for (const QString& name : IconFiles()) {
     const QString target = theme + name;
     noteMissing(createdDirs, QFileInfo(target).path());
-    if (!QDir().mkpath(QFileInfo(target).path())) return false;
     QFile source(":/icons/" + name);
-    if (!source.open(QIODevice::ReadOnly)) return false;
-    if (!atomicfile::Replace(target, source.readAll()).ok()) return false;
+    if (!source.open(QIODevice::ReadOnly)) return atomicfile::SystemError(ENOENT);  // not in this build
+    atomicfile::Options options;
+    options.createDirectories = true;
+    const atomicfile::Result r = atomicfile::Replace(target, source.readAll(), options);
+    if (!r.ok()) return r;
+    errno = 0;
     const auto described = installrecord::Describe(target);
-    if (!described) return false;
+    if (!described) return atomicfile::SystemError(errno ? errno : EIO);
     written.push_back(*described);
   }
-  return true;
+  return {};
 }
 
 QString InitialTargetDir() {
   return xdg::DataHome() + QStringLiteral("/tocsin");
 }
 
-qint32 ExpandCopy(const QString& source, const QString& target, bool executable) {
+qint32 ExpandCopy(const QString& source, const QString& target, bool executable, atomicfile::Result* cause) {
+  auto failed = [&](qint32 code, const atomicfile::Result& why) {
+    if (cause) *cause = why;
+    return code;
+  };
   QFile src(source);
-  if (!src.open(QIODevice::ReadOnly)) return szdd::BadSource;
+  errno = 0;
+  if (!src.open(QIODevice::ReadOnly))
+    return failed(szdd::BadSource, atomicfile::SystemError(errno ? errno : EIO));
   atomicfile::Options options;
   if (executable) options.addMode = 0111;
   atomicfile::Writer writer(atomicfile::PathOf(target), options);
-  if (!writer.open().ok()) return szdd::BadTarget;
+  if (const atomicfile::Result r = writer.open(); !r.ok()) return failed(szdd::BadTarget, r);
   atomicfile::Device dst(writer);
+  errno = 0;
   const qint32 written = LZCopy(src, dst);
-  if (written < 0) return written;  // the writer, going out of scope, removes its temporary file
+  // The writer, going out of scope, removes its temporary file. A source that fails to read tells its
+  // errno; compressed data that is wrong has no system cause, the code's own text stands for it.
+  if (written < 0) {
+    if (!writer.result().ok()) return failed(written, writer.result());
+    if (src.error() != QFileDevice::NoError && errno) return failed(written, atomicfile::SystemError(errno));
+    QString text = szdd::ErrorText(written);
+    text[0] = text[0].toUpper();
+    return failed(written, {EIO, text.toStdString()});
+  }
   // The rename also replaces a program file that is running, which could not be written in place.
-  if (!writer.commit().ok()) return szdd::WriteFailed;
+  if (const atomicfile::Result r = writer.commit(); !r.ok()) return failed(szdd::WriteFailed, r);
   return written;
 }
 
@@ -193,8 +217,8 @@ void TInstallForm::DirButtonClick() {
   SetTopmost(this, true);
 }
 
-void TInstallForm::fail(const QString& message) {
-  msgbox::Show(this, message, "Information", msgbox::Icon::Information);
+void TInstallForm::fail(const QString& message, const atomicfile::Result& cause) {
+  msgbox::Show(this, withCause(message, cause), "Information", msgbox::Icon::Information);
   SetScreenCursor(Qt::ArrowCursor);
   done(mrCancel);
 }
@@ -210,8 +234,9 @@ void TInstallForm::InstallButtonClick() {
   installrecord::Record record;
   record.target = QDir::cleanPath(DirName->text());
   noteMissing(record.directories, DirName->text());
-  if (!DirectoryExists(DirName->text()) && !ForceDirectories(DirName->text())) {
-    msgbox::Show(this, "ERROR could not creat directory!!",
+  atomicfile::Result cause;
+  if (!DirectoryExists(DirName->text()) && !ForceDirectories(DirName->text(), &cause)) {
+    msgbox::Show(this, withCause("ERROR could not creat directory!!", cause),
                  QFileInfo(QCoreApplication::applicationFilePath()).fileName(), msgbox::Icon::None);
     SetScreenCursor(Qt::ArrowCursor);
     done(mrCancel);
@@ -228,18 +253,20 @@ void TInstallForm::InstallButtonClick() {
     Panel1->setCaption("Copying " + SourceDir + sourceName);
     repaint();
     // The monitor's program file is made runnable.
-    const qint32 CopyResult =
-        ExpandCopy(SourceDir + sourceName, DirName->text() + "/" + targetName, targetName == ItemFile);
-    if (CopyResult < 0) return fail("ERROR copying file!!");
+    const qint32 CopyResult = ExpandCopy(SourceDir + sourceName, DirName->text() + "/" + targetName,
+                                         targetName == ItemFile, &cause);
+    if (CopyResult < 0) return fail("ERROR copying file!!", cause);
+    errno = 0;
     const auto copied = installrecord::Describe(DirName->text() + "/" + targetName);
-    if (!copied) return fail("ERROR copying file!!");
+    if (!copied) return fail("ERROR copying file!!", atomicfile::SystemError(errno ? errno : EIO));
     record.files.push_back(*copied);
     Gauge1->setProgress(Gauge1->Progress() + row.increase);
     repaint();
   }
 
   // The menu items' icon, in the user's icon theme.
-  if (!WriteIcons(record.icons, record.directories)) return fail("ERROR Could not create icon!!");
+  if (const atomicfile::Result r = WriteIcons(record.icons, record.directories); !r.ok())
+    return fail("ERROR Could not create icon!!", r);
 
   const QString group = GroupsComboBox->currentText();
   // The program-group server writes the menu files once it carries the commands out.
@@ -251,14 +278,16 @@ void TInstallForm::InstallButtonClick() {
                   desktopmenu::ItemFile(group, ItemTitle), desktopmenu::ItemFile(group, kUninstallTitle)};
   const QString icon = QStringLiteral(TOCSIN_APP_ID);
   registration_->OpenRegistration();
-  if (!registration_->SendProgManCommand(GroupCommand(group))) return fail("ERROR Could not create group!!");
+  if (!registration_->SendProgManCommand(GroupCommand(group)))
+    return fail("ERROR Could not create group!!", registration_->LastCommandResult());
   if (!DirName->text().endsWith('/')) DirName->setText(DirName->text() + "/");
   if (!registration_->SendProgManCommand(ItemCommand(DirName->text(), ItemFile, ItemTitle, icon)))
-    return fail("ERROR Could not create icon!!");
+    return fail("ERROR Could not create icon!!", registration_->LastCommandResult());
   record.program = DirName->text() + ItemFile;
   if (!registration_->SendProgManCommand(UninstallItemCommand(record.program, kUninstallTitle, icon)))
-    return fail("ERROR Could not create icon!!");
-  if (!installrecord::Write(record)) return fail("ERROR copying file!!");
+    return fail("ERROR Could not create icon!!", registration_->LastCommandResult());
+  if (const atomicfile::Result r = installrecord::Write(record); !r.ok())
+    return fail("ERROR copying file!!", r);
 
   SetScreenCursor(Qt::ArrowCursor);
   Gauge1->setProgress(100);

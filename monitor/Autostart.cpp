@@ -17,10 +17,6 @@ const QString EntryName = QStringLiteral("tocsin.desktop");
 // The application's own icon, under its application id.
 const char* const IconName = TOCSIN_APP_ID;
 
-QString systemText() {
-  return errno ? QString::fromLocal8Bit(std::strerror(errno)) : QString();
-}
-
 std::optional<QString> systemEntry() {
   for (const QString& dir : xdg::ConfigDirs()) {
     const QString path = dir + QStringLiteral("/autostart/") + EntryName;
@@ -33,13 +29,10 @@ bool hidden(const QString& path) {
   return desktopentry::Value(path, QStringLiteral("Hidden")) == QStringLiteral("true");
 }
 
-std::optional<AutostartError> write(const QByteArray& bytes) {
-  const QString path = AutostartPath();
+atomicfile::Result write(const QByteArray& bytes) {
   atomicfile::Options o;
   o.createDirectories = true;
-  const atomicfile::Result r = atomicfile::Replace(path, bytes, o);
-  if (!r.ok()) return AutostartError{path, atomicfile::MessageOf(r)};
-  return std::nullopt;
+  return atomicfile::Replace(AutostartPath(), bytes, o);
 }
 
 }  // namespace
@@ -66,14 +59,13 @@ QByteArray AutostartEntry(const QString& programPath) {
   return e;
 }
 
-std::optional<AutostartError> SetAutostart(bool on, const QString& programPath) {
+atomicfile::Result SetAutostart(bool on, const QString& programPath) {
   if (on) return write(AutostartEntry(programPath));
   if (systemEntry()) {
     return write(
         "[Desktop Entry]\nType=Application\nName=Tocsin\nHidden=true\nX-GNOME-Autostart-enabled=false\n");
   }
-  const QString path = AutostartPath();
-  if (unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-    return AutostartError{path, systemText()};
-  return std::nullopt;
+  if (unlink(QFile::encodeName(AutostartPath()).constData()) != 0 && errno != ENOENT)
+    return atomicfile::SystemError(errno);
+  return {};
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+#include "atomicfile_qt.h"
+
 // The user's entry.
 QString AutostartPath();
 
@@ -16,10 +18,7 @@ bool AutostartEnabled();
 // The entry that turning it on writes, for the program at programPath (absolute).
 QByteArray AutostartEntry(const QString& programPath);
 
-struct AutostartError {
-  QString path;   // the file that could not be written or removed
-  QString cause;  // the system's reason, empty when none is known
-};
 // On: writes the user's entry (its directory made when missing) in one atomic replacement. Off: removes the
-// user's entry, or, when a system entry of that name exists, writes a user entry with Hidden=true.
-std::optional<AutostartError> SetAutostart(bool on, const QString& programPath);
+// user's entry, or, when a system entry of that name exists, writes a user entry with Hidden=true. A failure
+// carries the system's cause; the file is AutostartPath().
+atomicfile::Result SetAutostart(bool on, const QString& programPath);

@@ -120,7 +120,7 @@ QStringList MissingDirectories(const QString& dir) {
   return missing;
 }
 
-bool Write(const Record& given, QString* error) {
+atomicfile::Result Write(const Record& given) {
   Record r = given;
   const QString path = PathFor(r.target);
   QStringList dirs;
@@ -146,11 +146,6 @@ bool Write(const Record& given, QString* error) {
   std::stable_sort(dirs.begin(), dirs.end(),
                    [](const QString& a, const QString& b) { return a.count('/') < b.count('/'); });
   r.directories = dirs;
-  auto failed = [&](const QString& why) {
-    if (error) *error = why;
-    return false;
-  };
-  if (!QDir().mkpath(Dir())) return failed(QStringLiteral("cannot create %1").arg(Dir()));
   const QJsonObject o{{"target", withoutFinalSlash(r.target)},
                       {"program", r.program},
                       {"files", filesJson(r.files)},
@@ -158,9 +153,9 @@ bool Write(const Record& given, QString* error) {
                       {"menu", QJsonArray::fromStringList(r.menu)},
                       {"directories", QJsonArray::fromStringList(r.directories)}};
   const QByteArray bytes = QJsonDocument(o).toJson();
-  const atomicfile::Result written = atomicfile::Replace(path, bytes);
-  if (!written.ok()) return failed(atomicfile::MessageOf(written));
-  return true;
+  atomicfile::Options options;
+  options.createDirectories = true;
+  return atomicfile::Replace(path, bytes, options);
 }
 
 std::optional<Record> Read(const QString& path) {

@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+#include "atomicfile_qt.h"
+
 namespace installrecord {
 
 struct File {
@@ -44,10 +46,10 @@ std::optional<File> Describe(const QString& path);
 QStringList MissingDirectories(const QString& dir);
 
 // Writes the record atomically at PathFor(record.target), making Dir() where it is missing (the directories
-// made are not part of any record: the state directory is the user's). error receives the cause. The record
-// written also lists the directories of the record it replaces, and those of other records that hold one of
-// its paths, so that the last uninstall of a shared directory's users removes it.
-bool Write(const Record& record, QString* error = nullptr);
+// made are not part of any record: the state directory is the user's); a failure carries the cause. The
+// record written also lists the directories of the record it replaces, and those of other records that hold
+// one of its paths, so that the last uninstall of a shared directory's users removes it.
+atomicfile::Result Write(const Record& record);
 
 // Every record in Dir() that reads, with its path.
 std::vector<std::pair<QString, Record>> ReadAll();

@@ -31,7 +31,7 @@ class Uninstall : public ::testing::Test {
       ASSERT_TRUE(support::WriteFile(record.target + "/" + name, name));
       record.files.push_back(*installrecord::Describe(record.target + "/" + name));
     }
-    ASSERT_TRUE(installrecord::Write(record));
+    ASSERT_TRUE(installrecord::Write(record).ok());
     ASSERT_EQ(IniPath(), home.config() + "/tocsin.ini");
   }
 };
@@ -69,7 +69,7 @@ TEST_F(Uninstall, ARunningMonitorOfTheTargetLeavesOnlyCancel) {
   QFile::remove(record.program);
   ASSERT_TRUE(QFile::copy(sleep, record.program));
   record.files[0] = *installrecord::Describe(record.program);
-  ASSERT_TRUE(installrecord::Write(record));
+  ASSERT_TRUE(installrecord::Write(record).ok());
   QProcess running;
   running.start(record.program, {"60"});
   ASSERT_TRUE(running.waitForStarted());

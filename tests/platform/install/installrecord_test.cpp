@@ -58,7 +58,7 @@ class InstallRecord : public ::testing::Test {
       EXPECT_TRUE(support::WriteFile(m, "[Desktop Entry]\n"));
       r.menu << m;
     }
-    EXPECT_TRUE(installrecord::Write(r));
+    EXPECT_TRUE(installrecord::Write(r).ok());
     return r;
   }
 };
@@ -71,7 +71,7 @@ TEST_F(InstallRecord, RoundTripsAnyPathOneRecordPerTarget) {
   r.icons = {{"/i/x.png", 3, "ff"}};
   r.menu = {"/m/a.menu"};
   r.directories = {"/d1", "/d1/d2"};
-  ASSERT_TRUE(installrecord::Write(r));
+  ASSERT_TRUE(installrecord::Write(r).ok());
   const auto back = installrecord::Read(installrecord::PathFor(r.target));
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->target, r.target);
