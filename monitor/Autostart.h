@@ -18,7 +18,12 @@ bool AutostartEnabled();
 // The entry that turning it on writes, for the program at programPath (absolute).
 QByteArray AutostartEntry(const QString& programPath);
 
-// On: writes the user's entry (its directory made when missing) in one atomic replacement. Off: removes the
-// user's entry, or, when a system entry of that name exists, writes a user entry with Hidden=true. A failure
-// carries the system's cause; the file is AutostartPath().
+// Why Start at Login cannot run the program at programPath (a "%" or a control character in it, which no
+// Exec value can carry for every launcher), or empty when it can.
+QString AutostartUnavailable(const QString& programPath);
+
+// On: refused for a program that AutostartUnavailable() (EINVAL and that reason); else writes the user's
+// entry (its directory made when missing) in one atomic replacement. Off: removes the user's entry, or, when
+// a system entry of that name exists, writes a user entry with Hidden=true. A failure carries the system's
+// cause; the file is AutostartPath().
 atomicfile::Result SetAutostart(bool on, const QString& programPath);

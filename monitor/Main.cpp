@@ -238,6 +238,9 @@ void TPingForm::PopupMenu1Popup() {
   notifyOn_ = ReadNotifySetting();
   Notify1->setChecked(notifyOn_);
   Login1->setChecked(AutostartEnabled());
+  const QString unavailable = AutostartUnavailable(QCoreApplication::applicationFilePath());
+  Login1->setEnabled(unavailable.isEmpty() || Login1->isChecked());  // an entry in effect can be turned off
+  Login1->setToolTip(unavailable);
 }
 
 void TPingForm::Notify1Click(bool on) {
