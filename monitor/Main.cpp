@@ -83,12 +83,11 @@ void TPingForm::FormCreate() {
   ServerSmiley->setMood(TSmiley::smIndifferent);
   setVerdict(QStringLiteral("Checking"));
   MonitorSettings.NoAddress = false;
-  ServerName->setCaption(ReadStartupSettings(MonitorSettings));
+  ServerName->setCaption(ReadStartupSettings(MonitorSettings, &notifyOn_));
   updateAccessibleName();
   FitToName();
   Timer1.setInterval(int(MonitorSettings.Frequency) * 1000);  // at most 3,600,000 ms
   FirstActivation = true;
-  notifyOn_ = ReadNotifySetting();
 }
 
 void TPingForm::FitToName() {

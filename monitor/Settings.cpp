@@ -64,15 +64,20 @@ QString ApplyBlankAddressRule(const QString& address) {
 
 namespace {
 
-// The four keys' raw values in one read of the file: address, name, corner, interval.
+// The keys' raw values in one read of the file: address, name, corner, interval and, when asked, Notify.
 struct RawSettings {
-  std::optional<QByteArray> address, name, location, frequency;
+  std::optional<QByteArray> address, name, location, frequency, notify;
 };
 
-RawSettings readRaw() {
-  const auto v =
-      profile::ReadProfileValues(IniPath(), Section, {KeyAddress, KeyName, KeyLocation, KeyFrequency});
-  return {v[0], v[1], v[2], v[3]};
+RawSettings readRaw(bool withNotify = false) {
+  QStringList keys{KeyAddress, KeyName, KeyLocation, KeyFrequency};
+  if (withNotify) keys << KeyNotify;
+  const auto v = profile::ReadProfileValues(IniPath(), Section, keys);
+  return {v[0], v[1], v[2], v[3], withNotify ? v[4] : std::nullopt};
+}
+
+bool notifyOn(const std::optional<QByteArray>& v) {
+  return v && profile::ParseInt(*v) == 1;
 }
 
 QString textOr(const std::optional<QByteArray>& v, const QString& deflt) {
@@ -85,8 +90,9 @@ qint32 intOr(const std::optional<QByteArray>& v, qint32 deflt) {
 
 }  // namespace
 
-QString ReadStartupSettings(TMonitorSettings& s) {
-  const RawSettings raw = readRaw();
+QString ReadStartupSettings(TMonitorSettings& s, bool* notify) {
+  const RawSettings raw = readRaw(notify != nullptr);
+  if (notify) *notify = notifyOn(raw.notify);
   s.ServerAddress = textOr(raw.address, NoAddressText);
   const QString name = textOr(raw.name, KeyName);
   // The fields are 16-bit: the low 16 bits are stored, then clamped.
@@ -121,7 +127,7 @@ atomicfile::Result WriteSettings(const QString& address, const QString& name, qi
 }
 
 bool ReadNotifySetting() {
-  return profile::ReadProfileInt(IniPath(), Section, KeyNotify, 0) == 1;
+  return notifyOn(profile::ReadProfileValues(IniPath(), Section, {KeyNotify})[0]);
 }
 
 atomicfile::Result WriteNotifySetting(bool on) {

@@ -3,7 +3,7 @@
 //
 // The file is tocsin.ini in $XDG_CONFIG_HOME (~/.config when that is unset, empty or relative), one section
 // "Tocsin" with the keys "Server Address", "Server Name", "Screen Location" and "Frequency". Each reader
-// reads and parses the file once for the four keys; only a regular file is read, anything else reads as
+// opens and reads the file once for all its keys; only a regular file is read, anything else reads as
 // no file. Readers never create the file or its directory; the writer creates the directory (mode 0700)
 // when it is missing.
 #include <QString>
@@ -33,7 +33,8 @@ QString IniPath();
 
 // Fills ServerAddress, ScreenLocation, Frequency (each clamped) and NoAddress (true only when the address
 // key is missing); returns the server name text for the status window's label. ServerNameText is untouched.
-QString ReadStartupSettings(TMonitorSettings& s);
+// With notify, also reads the Notify key (ReadNotifySetting()'s rule) in the same read of the file.
+QString ReadStartupSettings(TMonitorSettings& s, bool* notify = nullptr);
 
 struct DialogSettings {
   QString address;
