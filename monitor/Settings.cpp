@@ -46,8 +46,41 @@ bool makeDir(const QString& dir) {
 
 }  // namespace
 
-QString IniPath() {
+namespace {
+QString& givenPath() {
+  static QString path;
+  return path;
+}
+}  // namespace
+
+QString DefaultIniPath() {
   return configDir() + QStringLiteral("/tocsin.ini");
+}
+
+QString IniPath() {
+  return givenPath().isEmpty() ? DefaultIniPath() : givenPath();
+}
+
+void SetIniPath(const QString& path) {
+  givenPath() = path;
+}
+
+bool IniPathGiven() {
+  return !givenPath().isEmpty();
+}
+
+std::optional<QString> ConfigOptionPath(const QString& value, QString* error) {
+  if (value.isEmpty()) {
+    if (error) *error = QStringLiteral("the settings file's name is empty");
+    return std::nullopt;
+  }
+  const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(value));
+  // A name ending in "/" means a directory even when none exists.
+  if (QFileInfo(path).isDir() || value.endsWith(QLatin1Char('/'))) {
+    if (error) *error = QStringLiteral("'%1' is a directory, not a settings file").arg(value);
+    return std::nullopt;
+  }
+  return path;
 }
 
 qint16 ClampFrequency(qint32 v) {

@@ -7,6 +7,7 @@
 // no file. Readers never create the file or its directory; the writer creates the directory (mode 0700)
 // when it is missing.
 #include <QString>
+#include <optional>
 
 #include "atomicfile_qt.h"
 #include "profile.h"
@@ -28,8 +29,17 @@ extern const QString NoAddressText;
 // dialog has been used the text of the no-address state.
 extern const QString BlankAddress;
 
-// The path of the settings file; never cut.
+// The path of the settings file; never cut. The default one unless SetIniPath() named another.
 QString IniPath();
+// The default settings file, tocsin.ini in $XDG_CONFIG_HOME.
+QString DefaultIniPath();
+// Runs the monitor on the file at path (absolute) instead of the default one.
+void SetIniPath(const QString& path);
+// Whether the monitor runs on a file that the command line named.
+bool IniPathGiven();
+// The value of --config made absolute (against the working directory), or, when it is empty or names a
+// directory, nullopt with the reason in error.
+std::optional<QString> ConfigOptionPath(const QString& value, QString* error);
 
 // Fills ServerAddress, ScreenLocation, Frequency (each clamped) and NoAddress (true only when the address
 // key is missing); returns the server name text for the status window's label. ServerNameText is untouched.
