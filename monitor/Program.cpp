@@ -15,6 +15,7 @@
 #include "application.h"
 #include "cmdline.h"
 #include "windowclass.h"
+#include "workspaces.h"
 
 // The menu item that the installer makes names this window class (StartupWMClass).
 TOCSIN_WINDOW_CLASS_NOTE(TOCSIN_APP_ID);
@@ -44,6 +45,7 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
   // of the variable stands.
   if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   TApplication app(argc, argv);
+  PrefetchWorkspaces();
   cmdline::EndStartup();
   SetApplicationId();
   app.setTitle(QStringLiteral("Tocsin"));
