@@ -26,8 +26,8 @@ long long FlatExpandFile(int in, int out) {
     return true;
   };
   if (!refill() || inEnd < 14) return -1;
-  const uint64_t length = uint64_t(ibuf[10]) | uint64_t(ibuf[11]) << 8 | uint64_t(ibuf[12]) << 16 |
-                          uint64_t(ibuf[13]) << 24;
+  const uint64_t length =
+      uint64_t(ibuf[10]) | uint64_t(ibuf[11]) << 8 | uint64_t(ibuf[12]) << 16 | uint64_t(ibuf[13]) << 24;
   inPos = 14;
   std::memset(obuf, ' ', kWindow);
   long o = kWindow;
@@ -52,7 +52,12 @@ long long FlatExpandFile(int in, int out) {
         const unsigned len = (ibuf[inPos + 1] & 0x0Fu) + 3;
         inPos += 2;
         const long d = long(((r - p - 1) & (kWindow - 1)) + 1);
-        for (unsigned k = 0; k < len; ++k, ++o) obuf[o] = obuf[o - d];
+        if (d >= 18) {
+          std::memcpy(obuf + o, obuf + o - d, 18);  // the group's room takes the bytes past len
+          o += len;
+        } else {
+          for (unsigned k = 0; k < len; ++k, ++o) obuf[o] = obuf[o - d];
+        }
         r = (r + len) & (kWindow - 1);
         done += len;
       }

@@ -13,8 +13,8 @@
 // Pairs run interleaved; each figure is the median of 11 rounds (of fewer for the tool's largest inputs).
 // Inputs: a 32 MiB text-like and a 32 MiB executable-like file, generated here from a fixed seed; the larger
 // inputs repeat them, further apart than the window reaches. MB are 10^6 bytes.
-#include <mspack.h>
 #include <fcntl.h>
+#include <mspack.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -311,8 +311,9 @@ std::pair<double, double> pairRates(std::vector<bench::Variant>& v, qsizetype by
   return {double(bytes) / v[0].median(), double(bytes) / v[1].median()};
 }
 
-// Runs the programs that main() measures. A forked child's peak memory counts the parent's pages it shares until its
-// exec, so the tool is started by a launcher forked before the inputs are made, while this process is small.
+// Runs the programs that main() measures. A forked child's peak memory counts the parent's pages it shares
+// until its exec, so the tool is started by a launcher forked before the inputs are made, while this process
+// is small.
 class Launcher {
  public:
   void start() {
@@ -386,8 +387,8 @@ struct ToolFigures {
 
 // The tool on data, runs times each way in turn with the stdio copy of the same bytes: medians.
 ToolFigures toolFigures(const QTemporaryDir& dir, const QByteArray& data, int runs) {
-  const QString in = dir.filePath("tool.in"), packed = dir.filePath("tool.sz"), out = dir.filePath("tool.out"),
-                copy = dir.filePath("tool.copy");
+  const QString in = dir.filePath("tool.in"), packed = dir.filePath("tool.sz"),
+                out = dir.filePath("tool.out"), copy = dir.filePath("tool.copy");
   writeFile(in, data);
   std::vector<double> cs, es, ys, cm, em, ym;
   for (int r = 0; r < runs; ++r) {
@@ -407,13 +408,14 @@ ToolFigures toolFigures(const QTemporaryDir& dir, const QByteArray& data, int ru
 }
 
 // msexpand on the SZDD file of data: its peak resident memory in KiB (median of runs), or 0 when it fails.
+// It expands NAME_ to NAME beside it.
 double msexpandKiB(const QTemporaryDir& dir, const QString& program, const QByteArray& data, int runs) {
-  const QString packed = dir.filePath("ms.sz"), out = dir.filePath("ms.out");
+  const QString packed = dir.filePath("ms.bi_"), out = dir.filePath("ms.bi");
   writeFile(packed, ourCompress(data));
   std::vector<double> kib;
   for (int r = 0; r < runs; ++r) {
-    // msexpand IN OUT
-    kib.push_back(double(g_launcher.run(program, {packed, out}).second));
+    QFile::remove(out);
+    kib.push_back(double(g_launcher.run(program, {packed}).second));
   }
   const bool ok = readFile(out) == data;
   QFile::remove(packed);
@@ -512,8 +514,8 @@ int main() {
   for (const auto& [n, f] : rows) {
     line("szdd_tool_expand_" + n + "_peak_rss", f.expandKiB / 1024, "MiB", "stdio copy", f.copyKiB / 1024,
          "MiB", f.expandKiB / f.copyKiB);
-    line("szdd_tool_compress_" + n + "_peak_rss", f.compressKiB / 1024, "MiB", "stdio copy",
-         f.copyKiB / 1024, "MiB", f.compressKiB / f.copyKiB);
+    line("szdd_tool_compress_" + n + "_peak_rss", f.compressKiB / 1024, "MiB", "stdio copy", f.copyKiB / 1024,
+         "MiB", f.compressKiB / f.copyKiB);
     line("szdd_tool_expand_" + n + "_time", f.expandS * 1e3, "ms", "stdio copy", f.copyS * 1e3, "ms",
          f.expandS / f.copyS);
   }
