@@ -38,6 +38,13 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
   return a;
 }
 
+xcb_window_t rootOf(xcb_connection_t* c, xcb_window_t w) {
+  xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+  const xcb_window_t root = g ? g->root : XCB_WINDOW_NONE;
+  free(g);
+  return root;
+}
+
 // What the workspace requests need from the server: four atoms, the root window and whether the window
 // manager supports _NET_WM_STATE_STICKY. Asked for as the application starts (PrefetchWorkspaces) and read
 // when first needed, by which time the answers are usually in: no request on the way to the first frame
@@ -59,10 +66,7 @@ class Workspace : public QObject {
     if (root_ != XCB_WINDOW_NONE) return root_;
     const xcb_setup_t* setup = xcb_get_setup(c_);
     if (xcb_setup_roots_length(setup) == 1) return root_ = xcb_setup_roots_iterator(setup).data->root;
-    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
-    const xcb_window_t root = g ? g->root : XCB_WINDOW_NONE;
-    free(g);
-    return root;
+    return ::rootOf(c_, w);
   }
   // Asks whether the window manager of w's screen supports the sticky state; stickySupported() reads it.
   void askSticky(xcb_window_t w) {
