@@ -4,11 +4,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "atomicfile_qt.h"
 #include "desktopentry.h"
+#include "installrecord.h"
 #include "xdg.h"
 
 namespace {
@@ -35,10 +37,13 @@ bool hidden(const QString& path) {
 
 std::optional<AutostartError> write(const QByteArray& bytes) {
   const QString path = AutostartPath();
+  const bool made = !QFileInfo(QFileInfo(path).path()).exists();
   atomicfile::Options o;
   o.createDirectories = true;
   const atomicfile::Result r = atomicfile::Replace(path, bytes, o);
   if (!r.ok()) return AutostartError{path, atomicfile::MessageOf(r)};
+  // The uninstall takes the directory along when it is empty again.
+  if (made) installrecord::NoteAutostartDirectoryMade();
   return std::nullopt;
 }
 
@@ -66,7 +71,19 @@ QByteArray AutostartEntry(const QString& programPath) {
   return e;
 }
 
+QString AutostartUnavailable(const QString& programPath) {
+  const bool launchable = std::none_of(programPath.begin(), programPath.end(), [](QChar c) {
+    return c == u'%' || c.category() == QChar::Other_Control;
+  });
+  return launchable ? QString()
+                    : QStringLiteral(
+                          "The desktop cannot start Tocsin at login from a folder whose name holds "
+                          "a % sign or a line break.");
+}
+
 std::optional<AutostartError> SetAutostart(bool on, const QString& programPath) {
+  if (on && !AutostartUnavailable(programPath).isEmpty())
+    return AutostartError{AutostartPath(), AutostartUnavailable(programPath)};
   if (on) return write(AutostartEntry(programPath));
   if (systemEntry()) {
     return write(

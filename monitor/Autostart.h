@@ -16,10 +16,15 @@ bool AutostartEnabled();
 // The entry that turning it on writes, for the program at programPath (absolute).
 QByteArray AutostartEntry(const QString& programPath);
 
+// Why Start at Login cannot run the program at programPath (a "%" or a control character in it, which no
+// Exec value can carry for every launcher), or empty when it can.
+QString AutostartUnavailable(const QString& programPath);
+
 struct AutostartError {
   QString path;   // the file that could not be written or removed
   QString cause;  // the system's reason, empty when none is known
 };
-// On: writes the user's entry (its directory made when missing) in one atomic replacement. Off: removes the
-// user's entry, or, when a system entry of that name exists, writes a user entry with Hidden=true.
+// On: refused for a program that AutostartUnavailable(); else writes the user's entry (its directory made
+// when missing) in one atomic replacement. Off: removes the user's entry, or, when a system entry of that
+// name exists, writes a user entry with Hidden=true.
 std::optional<AutostartError> SetAutostart(bool on, const QString& programPath);

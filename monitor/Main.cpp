@@ -20,6 +20,7 @@
 #include "Smiley.h"
 #include "Wsock.h"
 #include "accessible.h"
+#include "activation.h"
 #include "fonts.h"
 #include "text.h"
 #include "ui_PingForm.h"
@@ -33,6 +34,11 @@ TPingForm::TPingForm(QWidget* parent)
       probe_(ProbeAddress),
       probeCause_(LastProbeCauseText) {
   PingForm = this;
+  // Without an activation the first activation's work runs once the wait ends, as if it had come.
+  activationWait_ = new ActivationWait(this, [this] {
+    PlaceInCorner();
+    QueueActivate();
+  });
   Ui::PingForm ui;
   ui.setupUi(this);
   Panel1 = ui.Panel1;
@@ -123,25 +129,10 @@ void TPingForm::PlaceInCorner() {
 
 bool TPingForm::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate) {
-    activated_ = true;
     PlaceInCorner();
     QueueActivate();
   }
   return QWidget::event(e);
-}
-
-// A compositor may never activate the window (on Wayland with no keyboard or pointer yet): the first
-// activation's work then runs a second after the first show, as if it had come.
-void TPingForm::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  if (shownOnce_) return;
-  shownOnce_ = true;
-  QTimer::singleShot(kActivationWaitMs, this, [this] {
-    if (activated_) return;
-    activationWaitEnded_ = true;
-    PlaceInCorner();
-    QueueActivate();
-  });
 }
 
 bool TPingForm::eventFilter(QObject* o, QEvent* e) {
@@ -152,7 +143,7 @@ bool TPingForm::eventFilter(QObject* o, QEvent* e) {
 }
 
 void TPingForm::FormsCreated() {
-  if (isActiveWindow() || activationWaitEnded_) QueueActivate();
+  if (isActiveWindow() || activationWait_->Ended()) QueueActivate();
 }
 
 // Opening the setup dialog from inside an activation would activate this window again when the dialog
@@ -247,6 +238,9 @@ void TPingForm::PopupMenu1Popup() {
   notifyOn_ = ReadNotifySetting();
   Notify1->setChecked(notifyOn_);
   Login1->setChecked(AutostartEnabled());
+  const QString unavailable = AutostartUnavailable(QCoreApplication::applicationFilePath());
+  Login1->setEnabled(unavailable.isEmpty() || Login1->isChecked());  // an entry in effect can be turned off
+  Login1->setToolTip(unavailable);
 }
 
 void TPingForm::Notify1Click(bool on) {

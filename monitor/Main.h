@@ -15,6 +15,7 @@ class QSystemTrayIcon;
 class TNotifier;
 class TPanel;
 class TSmiley;
+class ActivationWait;
 
 // Outcome of the last check.
 enum : qint16 { chReachable = 0, chUnreachable = 1, chNoAddress = 9 };
@@ -62,8 +63,6 @@ class TPingForm : public QWidget {
   // The menu toggles.
   void Notify1Click(bool on);
   void Login1Click(bool on);
-  // How long after the first show an activation is waited for before its work runs anyway.
-  static constexpr int kActivationWaitMs = 1000;
 
   TPanel* Panel1;
   TSmiley* ServerSmiley;
@@ -87,7 +86,6 @@ class TPingForm : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
-  void showEvent(QShowEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
@@ -111,9 +109,7 @@ class TPingForm : public QWidget {
   std::optional<bool> lastAnswered_;  // the verdict of the last check
   std::optional<QTime> since_;        // the end of the last check that changed the verdict
   QString statusLine_;
-  bool activated_ = false;            // an activation has come
-  bool activationWaitEnded_ = false;  // none came within kActivationWaitMs of the first show
-  bool shownOnce_ = false;
+  ActivationWait* activationWait_;
   std::function<void()> afterFirstPaint_;
   bool activatePending_ = false;
   bool dialogOpen_ = false;

@@ -3,8 +3,8 @@ names, the events that tell of a change (the face's verdict, the installer's sta
 value; and the contrast of the installer's information fields, measured from a screenshot.
 
 Usage: a11y_e2e.py monitor|installer --tocsin FILE --media DIR --artefacts DIR
-Runs under tests/support/with-x inside dbus-run-session (a private session bus, on which the AT-SPI
-registry starts); Debian's interpreter, for pyatspi. Exit 0 passed, 1 failed, 77 skipped (a missing
+Runs under tests/support/with-x inside tests/support/session-bus --a11y (a private session bus and an
+accessibility bus of the test's own, on which the AT-SPI registry starts); Debian's interpreter, for pyatspi. Exit 0 passed, 1 failed, 77 skipped (a missing
 prerequisite; under CI=true that fails instead).
 """
 import argparse

@@ -85,15 +85,15 @@ TEST_F(Status, HintTellsTheCauseTheTimeOfTheCheckAndSinceWhenTheVerdictHolds) {
   }
 }
 
-// A private session bus from dbus-run-session, for the time of a test.
+// A private session bus of the project's own configuration (tests/support/session-bus), for the time of a
+// test: nothing is activatable on it.
 class Bus {
  public:
-  // Starts command under dbus-run-session; it prints "address ADDRESS" first, then "ready".
+  // Starts command on the bus; it prints "address ADDRESS" first, then "ready".
   explicit Bus(const QStringList& command) {
     saved_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    const QString runSession = support::FindProgram("dbus-run-session");
-    if (runSession.isEmpty()) return;
-    process_.start(runSession, QStringList{"--"} + command);
+    if (support::FindProgram("dbus-daemon").isEmpty()) return;
+    process_.start(support::SessionBusScript(), command);
     while (process_.waitForReadyRead(10000)) {
       while (process_.canReadLine()) {
         const QByteArray line = process_.readLine().trimmed();
@@ -138,7 +138,7 @@ TEST_F(Status, NotificationsAreOffByDefaultAndOnceTurnedOnTellEachChangeOfVerdic
       "; kept as it is\n[Tocsin]\nServer Address=192.0.2.1\nServer Name=Files\n\n[Other]\nk=v\n";
   writeIni(edited);
   Bus bus(serverCommand());
-  TOCSIN_REQUIRE(bus.ok(), "dbus-run-session and the notification server");
+  TOCSIN_REQUIRE(bus.ok(), "dbus-daemon and the notification server");
   create();
   check(1, "No route to host");  // sad at start, but off: no call
   check(0, "Answers (connected)");
@@ -199,7 +199,7 @@ TEST_F(Status, NotificationsAreOffByDefaultAndOnceTurnedOnTellEachChangeOfVerdic
 TEST_F(Status, SadFirstVerdictIsToldWhenNotificationsAreOn) {
   writeIni("[Tocsin]\nServer Address=192.0.2.1\nServer Name=x\nNotify=1\n");
   Bus bus(serverCommand());
-  TOCSIN_REQUIRE(bus.ok(), "dbus-run-session and the notification server");
+  TOCSIN_REQUIRE(bus.ok(), "dbus-daemon and the notification server");
   create();
   check(1, "Network is unreachable");
   TOCSIN_ASSERT_WAIT_UNTIL(bus.calls().size() == 1);
@@ -227,7 +227,7 @@ TEST_F(Status, WithoutBusOrServiceTheItemIsDisabledWithAHintAndChecksGoOn) {
   }
   // A bus on which nobody serves notifications.
   Bus bus({"sh", "-c", "echo address $DBUS_SESSION_BUS_ADDRESS; echo ready; exec cat >/dev/null"});
-  TOCSIN_REQUIRE(bus.ok(), "dbus-run-session");
+  TOCSIN_REQUIRE(bus.ok(), "dbus-daemon");
   create();
   openMenu();
   EXPECT_FALSE(ping->Notify1->isEnabled());

@@ -63,7 +63,8 @@ TEST_P(CommandLine, ExitCodeAndFirstLine) {
 
 const char kTocsinUsage[] = "Usage: tocsin [options]";
 const char kSetupUsage[] = "Usage: setup [options]";
-const char kSzddUsage[] = "usage: szdd compress [--name NAME] IN OUT | szdd expand IN OUT";
+const char kSzddUsage[] = "Usage: szdd compress [--name NAME] IN OUT";
+const char kTrySzdd[] = "Try 'szdd --help' for more information.";
 const char kTryTocsin[] = "Try 'tocsin --help' for more information.";
 const char kTrySetup[] = "Try 'setup --help' for more information.";
 const char kCopyright[] = "Copyright (C) 2026 The Tocsin developers";
@@ -267,14 +268,54 @@ INSTANTIATE_TEST_SUITE_P(
              "setup: needs a desktop session (could not connect to display :59999); start it from your "
              "desktop."},
         Case{"SzddHelp", "szdd", {"--help"}, Display::None, 0, "out", kSzddUsage},
+        Case{"SzddShortHelp", "szdd", {"-h"}, Display::None, 0, "out", kSzddUsage},
         Case{"SzddVersion", "szdd", {"--version"}, Display::None, 0, "out", "szdd 1.0.0"},
-        Case{"SzddUnknownOption", "szdd", {"--frobnicate"}, Display::None, 2, "err", kSzddUsage},
-        Case{"SzddNoArguments", "szdd", {}, Display::None, 2, "err", kSzddUsage}),
+        Case{"SzddUnknownOption",
+             "szdd",
+             {"--bogus"},
+             Display::None,
+             2,
+             "err",
+             "szdd: unrecognized option '--bogus'",
+             kTrySzdd},
+        Case{"SzddSingleDashWord",
+             "szdd",
+             {"-bogus"},
+             Display::None,
+             2,
+             "err",
+             "szdd: invalid option -- 'b'",
+             kTrySzdd},
+        Case{"SzddUnknownShortOption",
+             "szdd",
+             {"-x"},
+             Display::None,
+             2,
+             "err",
+             "szdd: invalid option -- 'x'",
+             kTrySzdd},
+        Case{"SzddOptionWithoutItsValue",
+             "szdd",
+             {"compress", "--name"},
+             Display::None,
+             2,
+             "err",
+             "szdd: option '--name' requires an argument",
+             kTrySzdd},
+        Case{"SzddOperand",
+             "szdd",
+             {"expand", "a", "b", "x"},
+             Display::None,
+             2,
+             "err",
+             "szdd: extra operand 'x'",
+             kTrySzdd},
+        Case{"SzddNoArguments", "szdd", {}, Display::None, 2, "err", "szdd: missing operand", kTrySzdd}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // --version: the version, the copyright and the licence line, nothing else.
 TEST(VersionText, VersionCopyrightAndLicenceLines) {
-  for (const char* program : {"tocsin", "setup"}) {
+  for (const char* program : {"tocsin", "setup", "szdd"}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");

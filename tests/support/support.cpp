@@ -14,6 +14,10 @@ QString FindProgram(const QString& name) {
   return QStandardPaths::findExecutable(name);
 }
 
+QString SessionBusScript() {
+  return QStringLiteral(TOCSIN_SOURCE_DIR "/tests/support/session-bus");
+}
+
 QByteArray ReadFile(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : "<unreadable " + QFile::encodeName(path) + ">";

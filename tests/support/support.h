@@ -42,6 +42,10 @@ bool InCi();
 // Path of an executable on PATH, or empty.
 QString FindProgram(const QString& name);
 
+// tests/support/session-bus: runs its arguments as a command on a private session bus of the project's own
+// configuration.
+QString SessionBusScript();
+
 // A file's bytes, or the text "<unreadable PATH>" when it cannot be read (so a comparison fails visibly).
 QByteArray ReadFile(const QString& path);
 // Writes bytes to path, replacing its contents; true when every byte was written.

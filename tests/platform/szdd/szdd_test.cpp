@@ -1,6 +1,4 @@
 // The SZDD codec against the format: hand-made streams, round trips, damaged files and the LZCopy contract.
-#include "szdd.h"
-
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -9,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "bytes.h"
+#include "lzcopy.h"
 
 namespace {
 
@@ -167,7 +166,7 @@ TEST(SzddLastChar, IsTheNamesLastCharacterOrZero) {
   EXPECT_EQ(szdd::LastCharOf("Tocsin.hlp"), 'p');
   EXPECT_EQ(szdd::LastCharOf("README.TXT"), 'T');
   EXPECT_EQ(szdd::LastCharOf(""), 0);
-  EXPECT_EQ(szdd::LastCharOf(QStringLiteral("caf\u00E9")), 0);
+  EXPECT_EQ(szdd::LastCharOf("caf\xC3\xA9"), 0);  // UTF-8
   EXPECT_EQ(szdd::LastCharOf("name "), 0);
 }
 
