@@ -66,6 +66,8 @@ QByteArray AutostartEntry(const QString& programPath) {
   e += "Name=Tocsin\n";
   e += "Comment=Shows at a glance whether a network server answers\n";
   e += "Exec=" + desktopentry::ExecArgument(programPath).toUtf8() + "\n";
+  // A program that has gone (uninstalled, or removed by the package manager) is not started.
+  e += "TryExec=" + desktopentry::StringValue(programPath).toUtf8() + "\n";
   e += QByteArray("Icon=") + IconName + "\n";
   e += "X-GNOME-Autostart-enabled=true\n";
   return e;
