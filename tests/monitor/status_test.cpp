@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include "Autostart.h"
 #include "Notifier.h"
 #include "Panel.h"
+#include "Settings.h"
 #include "forms_support.h"
 
 namespace {
@@ -205,6 +207,33 @@ TEST_F(Status, SadFirstVerdictIsToldWhenNotificationsAreOn) {
   TOCSIN_ASSERT_WAIT_UNTIL(bus.calls().size() == 1);
   EXPECT_TRUE(
       bus.calls()[0].startsWith("0 2 26x26 x is not answering\tNetwork is unreachable \u2014 checked "));
+}
+
+// A monitor of a file that the command line named tells its server apart by the address.
+TEST_F(Status, AMonitorOfANamedFileGivesTheAddressInItsNameAndNotifications) {
+  const QString ini = home.path() + "/servers/router.ini";
+  ASSERT_TRUE(QDir().mkpath(home.path() + "/servers"));
+  ASSERT_TRUE(support::WriteFile(ini, "[Tocsin]\nServer Address=192.0.2.7\nServer Name=Router\nNotify=1\n"));
+  writeIni("[Tocsin]\nServer Address=192.0.2.1\nServer Name=Default\n");
+  SetIniPath(ini);
+  Bus bus(serverCommand());
+  if (bus.ok()) create();
+  SetIniPath({});
+  TOCSIN_REQUIRE(bus.ok(), "dbus-run-session and the notification server");
+  auto name = [&] { return QAccessible::queryAccessibleInterface(ping.get())->text(QAccessible::Name); };
+  EXPECT_EQ(name(), "Tocsin: Router (192.0.2.7), Checking");
+  EXPECT_EQ(ping->windowTitle(), "Tocsin Status");
+  SetIniPath(ini);
+  check(1, "No route to host");
+  TOCSIN_WAIT_UNTIL(bus.calls().size() == 1);
+  check(0, "Answers (connected)");
+  SetIniPath({});
+  TOCSIN_ASSERT_WAIT_UNTIL(bus.calls().size() == 2);
+  EXPECT_TRUE(bus.calls()[0].startsWith("0 2 26x26 Router (192.0.2.7) is not answering\t"))
+      << bus.calls()[0].toStdString();
+  EXPECT_TRUE(bus.calls()[1].startsWith("1 1 26x26 Router (192.0.2.7) answers again\t"))
+      << bus.calls()[1].toStdString();
+  EXPECT_EQ(name(), "Tocsin: Router (192.0.2.7), Server answers");
 }
 
 TEST_F(Status, WithoutBusOrServiceTheItemIsDisabledWithAHintAndChecksGoOn) {
