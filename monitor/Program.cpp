@@ -17,6 +17,7 @@
 #include "application.h"
 #include "cmdline.h"
 #include "windowclass.h"
+#include "workspaces.h"
 
 // The menu item that the installer makes names this window class (StartupWMClass).
 TOCSIN_WINDOW_CLASS_NOTE(TOCSIN_APP_ID);
@@ -60,6 +61,7 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
   const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
   const QByteArray activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
   TApplication app(argc, argv);
+  PrefetchWorkspaces();
   cmdline::EndStartup();
   SetApplicationId();
   app.setTitle(QStringLiteral("Tocsin"));
@@ -88,17 +90,19 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
   // painted: building their controls takes longer than the rest of the start-up together.
   std::unique_ptr<TSetupfrm> setupfrm;
   std::unique_ptr<TAboutBox> aboutBox;
+  const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
   pingForm.setAfterFirstPaint([&] {
     setupfrm = std::make_unique<TSetupfrm>(&pingForm);
     aboutBox = std::make_unique<TAboutBox>(setupfrm.get());
     pingForm.FormsCreated();
+    // After the first paint: connecting to the bus would delay it.
+    if (wayland) pingForm.ShowInTray();
   });
 
-  if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+  if (wayland) {
     std::fputs(
         "tocsin: on Wayland the compositor decides where the window stands and whether it stays on top\n",
         stderr);
-    pingForm.ShowInTray();
   }
   pingForm.show();
   // A window that is never activated checks all the same, a second after this first show.

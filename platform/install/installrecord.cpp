@@ -228,11 +228,16 @@ atomicfile::Result Write(const Record& given) {
                    [](const QString& a, const QString& b) { return a.count('/') < b.count('/'); });
   r.directories = dirs;
   const QStringList made = MissingDirectories(Dir());
-  if (!QDir().mkpath(Dir())) return {EIO, ("cannot create " + Dir()).toStdString()};
-  // The levels made for the state directory go with the last record.
-  if (!made.isEmpty())
-    (void)atomicfile::Replace(madeNotePath(), QJsonDocument(QJsonArray::fromStringList(made)).toJson());
-  return atomicfile::Replace(path, ToJson(r));
+  atomicfile::Options options;
+  options.createDirectories = true;
+  // The levels made for the state directory go with the last record; the note is written first and makes
+  // them, so that a failure has the system's cause.
+  if (!made.isEmpty()) {
+    const atomicfile::Result noted = atomicfile::Replace(
+        madeNotePath(), QJsonDocument(QJsonArray::fromStringList(made)).toJson(), options);
+    if (!noted.ok()) return noted;
+  }
+  return atomicfile::Replace(path, ToJson(r), options);
 }
 
 std::optional<Record> FromJson(const QByteArray& bytes) {
@@ -304,6 +309,20 @@ bool autostartName(const QString& name) {
   return ours.match(name).hasMatch();
 }
 }  // namespace
+
+QStringList StartingItemsOf(const Record& record) {
+  QStringList items;
+  const QString wanted = resolved(record.program);
+  for (const QString& m : record.menu) {
+    if (!m.endsWith(QLatin1String(".desktop"))) continue;
+    const auto exec = desktopentry::Value(m, QStringLiteral("Exec"));
+    // Without arguments: a quoted program is all of the value, an unquoted one a single word.
+    if (!exec || !(exec->endsWith(QLatin1Char('"')) || !exec->contains(QLatin1Char(' ')))) continue;
+    const QString p = execProgram(*exec);
+    if (!p.isEmpty() && resolved(p) == wanted) items << m;
+  }
+  return items;
+}
 
 QStringList AutostartEntriesOf(const QString& program) {
   QStringList entries;
