@@ -145,8 +145,8 @@ def monitor(args):
     home = tempfile.mkdtemp(prefix="tocsin-a11y-")
     env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=os.path.join(home, "run"),
                QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-    for k in [k for k in env if k.startswith("XDG_") and k != "XDG_RUNTIME_DIR"]:
-        del env[k]
+    for k in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"):
+        env.pop(k, None)
     os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
     events = Events()
     proc = subprocess.Popen([args.tocsin], env=env, cwd=home)
