@@ -229,7 +229,7 @@ TEST_F(Status, AMonitorOfANamedFileGivesTheAddressInItsNameAndNotifications) {
   EXPECT_EQ(settings->text(), "Settings: ~/servers/router.ini") << "the About box names the file";
   SetIniPath(ini);
   check(1, "No route to host");
-  TOCSIN_WAIT_UNTIL(bus.calls().size() == 1);
+  TOCSIN_ASSERT_WAIT_UNTIL(ping->Notifier->LastId() == 1u);  // the next one replaces it
   check(0, "Answers (connected)");
   SetIniPath({});
   TOCSIN_ASSERT_WAIT_UNTIL(bus.calls().size() == 2);
