@@ -43,7 +43,7 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
   // of the variable stands.
   if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   TApplication app(argc, argv);
-  cmdline::EndStartup();
+  cmdline::EndStartup(QGuiApplication::platformName());
   SetApplicationId();
   app.setTitle(QStringLiteral("Tocsin"));
   SetHelpFile(QStringLiteral("Tocsin.hlp"));
@@ -84,7 +84,7 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
 
 int RunUninstall(int& argc, char** argv) {
   TApplication app(argc, argv);
-  cmdline::EndStartup();
+  cmdline::EndStartup(QGuiApplication::platformName());
   SetApplicationId();
   app.setTitle(QStringLiteral("Tocsin"));
   app.setWindowIcon(ProgramIcon());
