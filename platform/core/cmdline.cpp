@@ -153,9 +153,12 @@ void EndStartup(const QString& platform) {
   for (const auto& [type, category, message] : held()) {
     // A platform tried before the one in use failed to connect: its complaint is no longer news.
     bool tried = false;
-    for (const char* other : {"xcb", "wayland"})
-      tried = tried || (platform != QLatin1String(other) &&
-                        category.startsWith(QLatin1String("qt.qpa.") + QLatin1String(other)));
+    for (const char* other : {"xcb", "wayland"}) {
+      if (platform == QLatin1String(other)) continue;
+      const QString plugin = QStringLiteral("\"%1\"").arg(QLatin1String(other));
+      tried = tried || category.startsWith(QLatin1String("qt.qpa.") + QLatin1String(other)) ||
+              (category == QLatin1String("qt.qpa.plugin") && message.contains(plugin));
+    }
     if (tried) continue;
     switch (type) {
       case QtDebugMsg:
