@@ -13,11 +13,11 @@
 #include "Disk.h"
 #include "Pages.h"
 #include "Screen.h"
-#include "atomicfile.h"
+#include "atomicfile_qt.h"
 #include "desktopmenu.h"
 #include "installrecord.h"
+#include "lzcopy.h"
 #include "messagebox.h"
-#include "szdd.h"
 #include "xdg.h"
 
 TInstallForm* InstallForm = nullptr;
@@ -93,7 +93,7 @@ qint32 ExpandCopy(const QString& source, const QString& target, bool executable)
   if (!src.open(QIODevice::ReadOnly)) return szdd::BadSource;
   atomicfile::Options options;
   if (executable) options.addMode = 0111;
-  atomicfile::Writer writer(target, options);
+  atomicfile::Writer writer(atomicfile::PathOf(target), options);
   if (!writer.open().ok()) return szdd::BadTarget;
   atomicfile::Device dst(writer);
   const qint32 written = LZCopy(src, dst);
@@ -199,17 +199,44 @@ void TInstallForm::fail(const QString& message) {
   done(mrCancel);
 }
 
+bool LaunchablePath(const QString& path) {
+  // A desktop entry cannot run such a program: gio refuses the "%%" that would stand for "%", and an Exec
+  // value cannot hold a line break.
+  return std::none_of(path.begin(), path.end(),
+                      [](QChar c) { return c == u'%' || c.category() == QChar::Other_Control; });
+}
+
+namespace {
+// Sets the entry for f.path, replacing one of the same path.
+void noteFile(std::vector<installrecord::File>& files, const installrecord::File& f) {
+  const auto same = std::find_if(files.begin(), files.end(), [&](const auto& e) { return e.path == f.path; });
+  if (same != files.end())
+    *same = f;
+  else
+    files.push_back(f);
+}
+}  // namespace
+
 void TInstallForm::InstallButtonClick() {
+  if (!LaunchablePath(DirName->text())) {
+    msgbox::Show(this, "Tocsin cannot be installed in a directory whose name holds a % sign or a line break.",
+                 "Setup", msgbox::Icon::Information);
+    return;
+  }
   if (AvailableKb < RequiredKb &&
       msgbox::Show(this, "You may not have enough space on the current drive! Continue anyway?", "Confirm",
                    msgbox::Icon::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
   SetScreenCursor(Qt::WaitCursor);
 
-  // What this run writes, for the uninstall: only a run that succeeds records it, after its last step.
+  // What this run may have written, for the uninstall: kept current from the start, so that an interrupted
+  // run leaves a record of it. Each step is listed before it writes and described after.
   installrecord::Record record;
   record.target = QDir::cleanPath(DirName->text());
+  record.program = QDir::cleanPath(DirName->text() + "/" + ItemFile);
   noteMissing(record.directories, DirName->text());
+  auto recorded = [&] { return installrecord::Write(record).ok(); };
+  if (!recorded()) return fail("ERROR copying file!!");
   if (!DirectoryExists(DirName->text()) && !ForceDirectories(DirName->text())) {
     msgbox::Show(this, "ERROR could not creat directory!!",
                  QFileInfo(QCoreApplication::applicationFilePath()).fileName(), msgbox::Icon::None);
@@ -227,38 +254,54 @@ void TInstallForm::InstallButtonClick() {
     const QString targetName = QString::fromLatin1(row.target);
     Panel1->setCaption("Copying " + SourceDir + sourceName);
     repaint();
+    const QString targetPath = DirName->text() + "/" + targetName;
+    noteFile(record.files, installrecord::Pending(QDir::cleanPath(targetPath)));
+    if (!recorded()) return fail("ERROR copying file!!");
     // The monitor's program file is made runnable.
-    const qint32 CopyResult =
-        ExpandCopy(SourceDir + sourceName, DirName->text() + "/" + targetName, targetName == ItemFile);
+    const qint32 CopyResult = ExpandCopy(SourceDir + sourceName, targetPath, targetName == ItemFile);
     if (CopyResult < 0) return fail("ERROR copying file!!");
-    const auto copied = installrecord::Describe(DirName->text() + "/" + targetName);
+    auto copied = installrecord::Describe(targetPath);
     if (!copied) return fail("ERROR copying file!!");
-    record.files.push_back(*copied);
+    copied->path = QDir::cleanPath(targetPath);
+    noteFile(record.files, *copied);
+    if (!recorded()) return fail("ERROR copying file!!");
     Gauge1->setProgress(Gauge1->Progress() + row.increase);
     repaint();
   }
 
   // The menu items' icon, in the user's icon theme.
-  if (!WriteIcons(record.icons, record.directories)) return fail("ERROR Could not create icon!!");
+  const QString theme = xdg::DataHome() + QStringLiteral("/icons/hicolor/");
+  for (const QString& name : IconFiles()) {
+    noteMissing(record.directories, QFileInfo(theme + name).path());
+    noteFile(record.icons, installrecord::Pending(theme + name));
+  }
+  if (!recorded()) return fail("ERROR copying file!!");
+  std::vector<installrecord::File> icons;
+  QStringList iconDirs;
+  const bool iconsWritten = WriteIcons(icons, iconDirs);
+  for (const auto& f : icons) noteFile(record.icons, f);
+  if (!recorded()) return fail("ERROR copying file!!");
+  if (!iconsWritten) return fail("ERROR Could not create icon!!");
 
   const QString group = GroupsComboBox->currentText();
   // The program-group server writes the menu files once it carries the commands out.
   for (const QString& dir :
        {desktopmenu::DirectoryDir(), desktopmenu::ApplicationDir(), desktopmenu::MergedMenuDir()})
     noteMissing(record.directories, dir);
-  record.menu =
-      QStringList{desktopmenu::GroupDirectoryFile(group), desktopmenu::GroupMenuFile(group),
-                  desktopmenu::ItemFile(group, ItemTitle), desktopmenu::ItemFile(group, kUninstallTitle)};
+  for (const QString& m :
+       {desktopmenu::GroupDirectoryFile(group), desktopmenu::GroupMenuFile(group),
+        desktopmenu::ItemFile(group, ItemTitle), desktopmenu::ItemFile(group, kUninstallTitle)})
+    if (!record.menu.contains(m)) record.menu << m;
+  if (!recorded()) return fail("ERROR copying file!!");
   const QString icon = QStringLiteral(TOCSIN_APP_ID);
   registration_->OpenRegistration();
   if (!registration_->SendProgManCommand(GroupCommand(group))) return fail("ERROR Could not create group!!");
   if (!DirName->text().endsWith('/')) DirName->setText(DirName->text() + "/");
   if (!registration_->SendProgManCommand(ItemCommand(DirName->text(), ItemFile, ItemTitle, icon)))
     return fail("ERROR Could not create icon!!");
-  record.program = DirName->text() + ItemFile;
-  if (!registration_->SendProgManCommand(UninstallItemCommand(record.program, kUninstallTitle, icon)))
+  if (!registration_->SendProgManCommand(
+          UninstallItemCommand(DirName->text() + ItemFile, kUninstallTitle, icon)))
     return fail("ERROR Could not create icon!!");
-  if (!installrecord::Write(record)) return fail("ERROR copying file!!");
 
   SetScreenCursor(Qt::ArrowCursor);
   Gauge1->setProgress(100);

@@ -69,6 +69,9 @@ extern TInstallForm* InstallForm;
 // the copy writes. Files that cannot be read count 0.
 qint32 KindKb(const QString& sourceDir, bool full, qint32 stated);
 
+// Whether the desktop's launchers can run a program at path: no "%" and no control character.
+bool LaunchablePath(const QString& path);
+
 // The initial target directory: $XDG_DATA_HOME/tocsin (by default ~/.local/share/tocsin).
 QString InitialTargetDir();
 

@@ -14,14 +14,13 @@
 #include "Screen.h"
 #include "Welcome.h"
 #include "accessible.h"
+#include "activation.h"
 
 TSetupForm* SetupForm = nullptr;
 
 namespace {
 // How long the first show waits for the window manager's activation before asking for it.
 constexpr int kActivationGraceMs = 500;
-// How long after the first show the sequence waits for any activation at all.
-constexpr int kActivationWaitMs = 1000;
 constexpr auto kNap = std::chrono::milliseconds(10);
 }  // namespace
 
@@ -64,6 +63,8 @@ TSetupForm::TSetupForm(QWidget* parent) : QWidget(parent), clock_(MonotonicClock
   CorvidLabel->setAutoFillBackground(false);
 
   ::SetupForm = this;
+  // Without an activation the sequence starts anyway once the backdrop is on the screen.
+  new ActivationWait(this, [this] { FormActivate(); });
   FormCreate();
 }
 
@@ -98,17 +99,6 @@ void TSetupForm::showEvent(QShowEvent* e) {
   // Some window managers do not activate a new window; the sequence starts at the first activation.
   QTimer::singleShot(kActivationGraceMs, this, [this] {
     if (!activated_ && !isActiveWindow()) activateWindow();
-  });
-  StartWithoutActivation();
-}
-
-// Without a keyboard or pointer a Wayland compositor may never activate the backdrop: the sequence starts
-// anyway a second after it is first on the screen.
-void TSetupForm::StartWithoutActivation() {
-  QTimer::singleShot(kActivationWaitMs, this, [this] {
-    if (activated_) return;
-    if (!windowHandle() || !windowHandle()->isExposed()) return StartWithoutActivation();
-    FormActivate();
   });
 }
 

@@ -16,7 +16,6 @@ class TSetupForm : public QWidget, private Ui::SetupForm {
 
   void FormCreate();
   void FormActivate();
-  void StartWithoutActivation();
   // The pause: span in days. Until the span has passed on a monotonic clock it paints what is exposed or
   // invalid and sleeps briefly; user input and close requests wait until it ends.
   void WaitTime(double span);

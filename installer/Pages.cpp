@@ -1,22 +1,17 @@
 #include "Pages.h"
 
-#include <xcb/xcb.h>
-
 #include <QCloseEvent>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
-#include <QThread>
 #include <QWindow>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 
 #include "Screen.h"
 #include "pictures.h"
+#include "window.h"
 
 // The XPM files define the arrays; each is named after its file.
 #include "DirButton.xpm"
@@ -68,54 +63,6 @@ void PreparePage(QDialog* page, bool closeButton) {
       ShowPicture(icon, {TocsinIcon, TocsinIcon_2x, TocsinIcon_3x});
 }
 
-namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
-  const xcb_atom_t atom = r ? r->atom : XCB_ATOM_NONE;
-  std::free(r);
-  return atom;
-}
-
-// The frame that an X window manager will put around window, asked for before the window is mapped
-// (_NET_REQUEST_FRAME_EXTENTS). nullopt without X, or when the window manager does not answer in time.
-std::optional<QMargins> requestFrameExtents(QWindow* window) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  // Other platforms may offer the interface without an X connection of their own (offscreen does).
-  if (!x11 || QGuiApplication::platformName() != QLatin1String("xcb") || !x11->connection())
-    return std::nullopt;
-  xcb_connection_t* c = x11->connection();
-  const auto win = xcb_window_t(window->winId());
-  const xcb_atom_t extents = internAtom(c, "_NET_FRAME_EXTENTS");
-  xcb_client_message_event_t request{};
-  request.response_type = XCB_CLIENT_MESSAGE;
-  request.format = 32;
-  request.window = win;
-  request.type = internAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                 reinterpret_cast<const char*>(&request));
-  xcb_flush(c);
-  QElapsedTimer waited;
-  waited.start();
-  // A window manager answers within milliseconds; one that does not know the request never does.
-  while (waited.elapsed() < 300) {
-    xcb_get_property_reply_t* r =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, win, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
-    std::optional<QMargins> m;
-    if (r && r->format == 32 && xcb_get_property_value_length(r) == 16) {
-      const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));  // left, right, top, bottom
-      m = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
-    }
-    std::free(r);
-    if (m) return m;
-    QThread::msleep(2);
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
 void TSetupPage::setVisible(bool visible) {
   // Placed before it is shown: a position of our own also keeps the dialog from centring itself on its
   // parent with a frame size it can only guess.
@@ -130,7 +77,7 @@ bool TSetupPage::placeCentred() {
     // create() rather than winId(), which would also mark the page a native widget: its pictures then lose
     // their accessible names.
     create();
-    if (windowHandle()) frame = requestFrameExtents(windowHandle()).value_or(QMargins());
+    if (windowHandle()) frame = RequestFrameExtents(windowHandle()).value_or(QMargins());
   }
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   const QSize outer = size().grownBy(frame);

@@ -2,19 +2,22 @@
 
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "atomicfile.h"
-#include "profile.h"
+#include "Settings.h"
+#include "atomicfile_qt.h"
+#include "desktopentry.h"
+#include "installrecord.h"
 #include "xdg.h"
 
 namespace {
 
-const QString EntryName = QStringLiteral("tocsin.desktop");
-const QString Group = QStringLiteral("Desktop Entry");
 // The application's own icon, under its application id.
 const char* const IconName = TOCSIN_APP_ID;
 
@@ -22,32 +25,53 @@ QString systemText() {
   return errno ? QString::fromLocal8Bit(std::strerror(errno)) : QString();
 }
 
+bool defaultFile() {
+  return AutostartName(IniPath()) == QStringLiteral("tocsin.desktop");
+}
+
 std::optional<QString> systemEntry() {
   for (const QString& dir : xdg::ConfigDirs()) {
-    const QString path = dir + QStringLiteral("/autostart/") + EntryName;
+    const QString path = dir + QStringLiteral("/autostart/") + AutostartName(IniPath());
     if (QFileInfo(path).isFile()) return path;
   }
   return std::nullopt;
 }
 
 bool hidden(const QString& path) {
-  return profile::ReadProfileString(path, Group, QStringLiteral("Hidden"), QString()) ==
-         QStringLiteral("true");
+  return desktopentry::Value(path, QStringLiteral("Hidden")) == QStringLiteral("true");
 }
 
 std::optional<AutostartError> write(const QByteArray& bytes) {
   const QString path = AutostartPath();
+  const bool made = !QFileInfo(QFileInfo(path).path()).exists();
   atomicfile::Options o;
   o.createDirectories = true;
   const atomicfile::Result r = atomicfile::Replace(path, bytes, o);
-  if (!r.ok()) return AutostartError{path, r.message};
+  if (!r.ok()) return AutostartError{path, atomicfile::MessageOf(r)};
+  // The uninstall takes the directory along when it is empty again.
+  if (made) installrecord::NoteAutostartDirectoryMade();
   return std::nullopt;
 }
 
 }  // namespace
 
+QString AutostartName(const QString& iniPath) {
+  const QFileInfo file(iniPath);
+  const QString dir = QFileInfo(DefaultIniPath()).path();
+  if (file.path() == dir) {
+    const QString name = file.fileName();
+    if (name == QStringLiteral("tocsin.ini")) return QStringLiteral("tocsin.desktop");
+    // tocsin-<n>.ini, n >= 2 written without leading zeros, as New Monitor names them.
+    static const QRegularExpression numbered(QStringLiteral("^tocsin-([2-9]|[1-9][0-9]{1,8})\\.ini$"));
+    const QRegularExpressionMatch m = numbered.match(name);
+    if (m.hasMatch()) return QStringLiteral("tocsin-%1.desktop").arg(m.captured(1));
+  }
+  const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(iniPath), QCryptographicHash::Sha256);
+  return QStringLiteral("tocsin-%1.desktop").arg(QString::fromLatin1(hash.toHex().left(16)));
+}
+
 QString AutostartPath() {
-  return xdg::ConfigHome() + QStringLiteral("/autostart/") + EntryName;
+  return xdg::ConfigHome() + QStringLiteral("/autostart/") + AutostartName(IniPath());
 }
 
 bool AutostartEnabled() {
@@ -57,31 +81,32 @@ bool AutostartEnabled() {
   return system && !hidden(*system);
 }
 
-QString DesktopExecArgument(const QString& programPath) {
-  // Inside double quotes, '"', '`', '$' and '\' take a backslash; '%' is doubled wherever it stands.
-  QString quoted = QStringLiteral("\"");
-  for (const QChar c : programPath) {
-    if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += u'\\';
-    if (c == u'%') quoted += u'%';
-    quoted += c;
-  }
-  quoted += u'"';
-  // The key's value is a string: each backslash is written as two.
-  return quoted.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
-}
-
 QByteArray AutostartEntry(const QString& programPath) {
   QByteArray e = "[Desktop Entry]\n";
   e += "Type=Application\n";
   e += "Name=Tocsin\n";
   e += "Comment=Shows at a glance whether a network server answers\n";
-  e += "Exec=" + DesktopExecArgument(programPath).toUtf8() + "\n";
+  QString exec = desktopentry::ExecArgument(programPath);
+  if (!defaultFile()) exec += QStringLiteral(" --config ") + desktopentry::ExecArgument(IniPath());
+  e += "Exec=" + exec.toUtf8() + "\n";
   e += QByteArray("Icon=") + IconName + "\n";
   e += "X-GNOME-Autostart-enabled=true\n";
   return e;
 }
 
+QString AutostartUnavailable(const QString& programPath) {
+  const bool launchable = std::none_of(programPath.begin(), programPath.end(), [](QChar c) {
+    return c == u'%' || c.category() == QChar::Other_Control;
+  });
+  return launchable ? QString()
+                    : QStringLiteral(
+                          "The desktop cannot start Tocsin at login from a folder whose name holds "
+                          "a % sign or a line break.");
+}
+
 std::optional<AutostartError> SetAutostart(bool on, const QString& programPath) {
+  if (on && !AutostartUnavailable(programPath).isEmpty())
+    return AutostartError{AutostartPath(), AutostartUnavailable(programPath)};
   if (on) return write(AutostartEntry(programPath));
   if (systemEntry()) {
     return write(

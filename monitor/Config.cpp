@@ -229,7 +229,7 @@ void TSetupfrm::SaveButtonClick() {
   const qint32 interval = HowOftenSpin->Value();  // as typed, when the field still has the focus
   const profile::WriteResult written = WriteSettings(address, name, DialogLocation, interval);
   if (!written.ok()) {
-    ShowUnableToWrite(this, IniPath(), written.message);
+    ShowUnableToWrite(this, IniPath(), atomicfile::MessageOf(written));
     return;
   }
   MonitorSettings.ServerAddress = text::Cut(address);

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QProcess>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWindow>
@@ -14,13 +15,16 @@
 #include "Autostart.h"
 #include "Config.h"
 #include "HelpViewer.h"
+#include "Instance.h"
 #include "Notifier.h"
 #include "Panel.h"
 #include "Settings.h"
 #include "Smiley.h"
 #include "Wsock.h"
 #include "accessible.h"
+#include "activation.h"
 #include "fonts.h"
+#include "messagebox.h"
 #include "text.h"
 #include "ui_PingForm.h"
 #include "window.h"
@@ -33,6 +37,11 @@ TPingForm::TPingForm(QWidget* parent)
       probe_(ProbeAddress),
       probeCause_(LastProbeCauseText) {
   PingForm = this;
+  // Without an activation the first activation's work runs once the wait ends, as if it had come.
+  activationWait_ = new ActivationWait(this, [this] {
+    PlaceInCorner();
+    QueueActivate();
+  });
   Ui::PingForm ui;
   ui.setupUi(this);
   Panel1 = ui.Panel1;
@@ -52,6 +61,7 @@ TPingForm::TPingForm(QWidget* parent)
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setToolTipsVisible(true);  // the hint of a disabled Notify on Change
   Setup1 = PopupMenu1->addAction(QStringLiteral("&Setup"), this, &TPingForm::Setup1Click);
+  NewMonitor1 = PopupMenu1->addAction(QStringLiteral("New &Monitor"), this, &TPingForm::NewMonitor1Click);
   Notify1 = PopupMenu1->addAction(QStringLiteral("&Notify on Change"));
   Notify1->setCheckable(true);
   connect(Notify1, &QAction::triggered, this, &TPingForm::Notify1Click);
@@ -82,12 +92,11 @@ void TPingForm::FormCreate() {
   ServerSmiley->setMood(TSmiley::smIndifferent);
   setVerdict(QStringLiteral("Checking"));
   MonitorSettings.NoAddress = false;
-  ServerName->setCaption(ReadStartupSettings(MonitorSettings));
+  ServerName->setCaption(ReadStartupSettings(MonitorSettings, &notifyOn_));
   updateAccessibleName();
   FitToName();
   Timer1.setInterval(int(MonitorSettings.Frequency) * 1000);  // at most 3,600,000 ms
   FirstActivation = true;
-  notifyOn_ = ReadNotifySetting();
 }
 
 void TPingForm::FitToName() {
@@ -108,6 +117,15 @@ void TPingForm::PlaceInCorner() {
   const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   if (!s) return;
   const QRect g = s->geometry();  // the whole screen, task bars included
+  if (instance_) {
+    instance_->SetState(Place(), MonitorSettings.ScreenLocation, width());
+    qsizetype me = 0;
+    const QList<instance::Member> stack = instance_->Stack(&me);
+    if (stack.size() > 1) {
+      move(instance::StackPosition(stack, me, g, height()));
+      return;
+    }
+  }
   const int right = g.left() + g.width() - width();
   const int bottom = g.top() + g.height() - height();
   switch (MonitorSettings.ScreenLocation) {
@@ -128,27 +146,39 @@ void TPingForm::PlaceInCorner() {
   }
 }
 
+void TPingForm::setInstance(TInstance* instance) {
+  instance_ = instance;
+  connect(instance, &TInstance::stackChanged, this, &TPingForm::PlaceInCorner);
+  connect(instance, &TInstance::activateRequested, this, &TPingForm::ActivateFromOtherStart);
+}
+
+QString TPingForm::Place() const {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return {};
+  // ":1" and ":1.0" are one display; the screen is Qt's.
+  QString display = qEnvironmentVariable("DISPLAY");
+  const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+  const qsizetype dot = display.indexOf(QLatin1Char('.'), colon);
+  if (colon >= 0 && dot > colon) display.truncate(dot);
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  return display + QLatin1Char('/') + (s ? s->name() : QString());
+}
+
+void TPingForm::ActivateFromOtherStart(const QByteArray& startupId, const QByteArray& activationToken) {
+  if (!activationToken.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+  PlaceInCorner();
+  if (isActiveWindow()) {
+    QueueActivate();  // no activation event comes for a window that is active already
+  } else {
+    ActivateWithStartupId(this, startupId);
+  }
+}
+
 bool TPingForm::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate) {
-    activated_ = true;
     PlaceInCorner();
     QueueActivate();
   }
   return QWidget::event(e);
-}
-
-// A compositor may never activate the window (on Wayland with no keyboard or pointer yet): the first
-// activation's work then runs a second after the first show, as if it had come.
-void TPingForm::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  if (shownOnce_) return;
-  shownOnce_ = true;
-  QTimer::singleShot(kActivationWaitMs, this, [this] {
-    if (activated_) return;
-    activationWaitEnded_ = true;
-    PlaceInCorner();
-    QueueActivate();
-  });
 }
 
 bool TPingForm::eventFilter(QObject* o, QEvent* e) {
@@ -159,7 +189,7 @@ bool TPingForm::eventFilter(QObject* o, QEvent* e) {
 }
 
 void TPingForm::FormsCreated() {
-  if (isActiveWindow() || activationWaitEnded_) QueueActivate();
+  if (isActiveWindow() || activationWait_->Ended()) QueueActivate();
 }
 
 // Opening the setup dialog from inside an activation would activate this window again when the dialog
@@ -232,7 +262,7 @@ void TPingForm::CheckEnded() {
   setCheckDescription(statusLine_);
   if (TrayIcon) TrayIcon->setIcon(QIcon(ServerSmiley->Picture()));
   if (changed && notifyOn_) {
-    const QString name = ServerName->Caption();
+    const QString name = NameForPeople();
     Notifier->Notify(
         answered ? name + QStringLiteral(" answers again") : name + QStringLiteral(" is not answering"),
         statusLine_, !answered, ServerSmiley->Picture().toImage());
@@ -262,6 +292,9 @@ void TPingForm::PopupMenu1Popup() {
   notifyOn_ = ReadNotifySetting();
   Notify1->setChecked(notifyOn_);
   Login1->setChecked(AutostartEnabled());
+  const QString unavailable = AutostartUnavailable(QCoreApplication::applicationFilePath());
+  Login1->setEnabled(unavailable.isEmpty() || Login1->isChecked());  // an entry in effect can be turned off
+  Login1->setToolTip(unavailable);
 }
 
 void TPingForm::Notify1Click(bool on) {
@@ -295,6 +328,7 @@ void TPingForm::Setup1Click() {
   updateAccessibleName();
   FitToName();
   MonitorSettings.NoAddress = MonitorSettings.ServerAddress == BlankAddress;
+  updateAccessibleName();  // the address it shows
   MonitorSettings.Frequency = ClampFrequency(MonitorSettings.Frequency);
   MonitorSettings.ScreenLocation = ClampScreenLocation(MonitorSettings.ScreenLocation);
   Timer1.setInterval(int(MonitorSettings.Frequency) * 1000);
@@ -307,6 +341,13 @@ void TPingForm::Setup1Click() {
     setupClosedWithoutAddress_.invalidate();
   // The activation that closing the dialog brings may have come while the dialog was still open.
   if (isActiveWindow()) QueueActivate();
+}
+
+void TPingForm::NewMonitor1Click() {
+  const QString path = NewMonitorIniPath();
+  if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("--config"), path}))
+    msgbox::Show(this, QStringLiteral("Unable to start a monitor for %1.").arg(path),
+                 QStringLiteral("Tocsin"), msgbox::Icon::Critical);
 }
 
 void TPingForm::Exit1Click() {
@@ -377,8 +418,15 @@ void TPingForm::setVerdict(const QString& verdict) {
   updateAccessibleName();
 }
 
+QString TPingForm::NameForPeople() const {
+  if (!IniPathGiven()) return ServerName->Caption();
+  const QString address =
+      MonitorSettings.NoAddress ? QStringLiteral("no address") : MonitorSettings.ServerAddress;
+  return QStringLiteral("%1 (%2)").arg(ServerName->Caption(), address);
+}
+
 void TPingForm::updateAccessibleName() {
-  a11y::SetName(this, QStringLiteral("Tocsin: %1, %2").arg(ServerName->Caption(), verdict_));
+  a11y::SetName(this, QStringLiteral("Tocsin: %1, %2").arg(NameForPeople(), verdict_));
 }
 
 void TPingForm::setCheckDescription(const QString& description) {

@@ -13,9 +13,11 @@
 class QMenu;
 class QAction;
 class QSystemTrayIcon;
+class TInstance;
 class TNotifier;
 class TPanel;
 class TSmiley;
+class ActivationWait;
 
 // Outcome of the last check.
 enum : qint16 { chReachable = 0, chUnreachable = 1, chNoAddress = 9 };
@@ -36,9 +38,18 @@ class TPingForm : public QWidget {
   void setProbeCause(ProbeCauseText cause) { probeCause_ = std::move(cause); }
 
   void FitToName();
+  // Places the window in its corner, or, with other monitors in the same corner, in its place in their
+  // stack (TInstance).
   void PlaceInCorner();
+  // The monitor's lock and its stack with the other monitors; none: the window stands alone in its corner.
+  void setInstance(TInstance* instance);
+  // The display and screen the window is on, as the stack compares them; empty where the program does not
+  // place its window (Wayland).
+  QString Place() const;
   void PingServer();
   void Setup1Click();
+  // Starts a monitor on a new settings file beside the default one (NewMonitorIniPath()).
+  void NewMonitor1Click();
   void Exit1Click();
   void Timer1Timer();
 
@@ -63,6 +74,7 @@ class TPingForm : public QWidget {
   // The menu toggles.
   void Notify1Click(bool on);
   void Login1Click(bool on);
+<<<<<<< HEAD
   // How long after the first show an activation is waited for before its work runs anyway.
   static constexpr int kActivationWaitMs = 1000;
   // While no address is set: activations this soon after the setup dialog closed do not reopen it; a later
@@ -70,6 +82,8 @@ class TPingForm : public QWidget {
   // menu.
   static constexpr int kSetupClosingMs = 1000;
   static constexpr int kMenuRequestMs = 200;
+=======
+>>>>>>> main
 
   TPanel* Panel1;
   TSmiley* ServerSmiley;
@@ -77,6 +91,7 @@ class TPingForm : public QWidget {
   QTimer Timer1;
   QMenu* PopupMenu1;
   QAction* Setup1;
+  QAction* NewMonitor1;
   QAction* Notify1;
   QAction* Login1;
   QAction* N2;
@@ -93,7 +108,6 @@ class TPingForm : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
-  void showEvent(QShowEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
@@ -108,6 +122,11 @@ class TPingForm : public QWidget {
   void CheckEnded();
   void SetHint(const QString& hint);
   void setVerdict(const QString& verdict);
+  // A second start for this settings file asked for this monitor: an activation.
+  void ActivateFromOtherStart(const QByteArray& startupId, const QByteArray& activationToken);
+  // The server's name as the accessible name and the notifications give it: with the address in
+  // parentheses for a monitor of a settings file that the command line named.
+  QString NameForPeople() const;
   // The window's accessible name: "Tocsin: <server name>, <verdict>".
   void updateAccessibleName();
 
@@ -117,9 +136,7 @@ class TPingForm : public QWidget {
   std::optional<bool> lastAnswered_;  // the verdict of the last check
   std::optional<QTime> since_;        // the end of the last check that changed the verdict
   QString statusLine_;
-  bool activated_ = false;            // an activation has come
-  bool activationWaitEnded_ = false;  // none came within kActivationWaitMs of the first show
-  bool shownOnce_ = false;
+  ActivationWait* activationWait_;
   std::function<void()> afterFirstPaint_;
   bool activatePending_ = false;
   bool dialogOpen_ = false;
@@ -129,6 +146,7 @@ class TPingForm : public QWidget {
   QTimer setupAgain_;
   bool checking_ = false;
   QString verdict_;
+  TInstance* instance_ = nullptr;
 };
 
 extern TPingForm* PingForm;  // the main form; set by its constructor

@@ -48,8 +48,14 @@ int UninstallProgram(const QString& program) {
     return 1;
   }
   const auto& [recordPath, record] = *found;
+  // With several monitors' settings files there, the directory that holds them all.
+  const QFileInfo ini(IniPath());
+  const bool several = QDir(ini.path())
+                           .entryList({QStringLiteral("tocsin.ini"), QStringLiteral("tocsin-*.ini")},
+                                      QDir::Files | QDir::Hidden)
+                           .size() > 1;
   const QString question = QStringLiteral("Remove Tocsin from this computer? Your settings stay in %1.")
-                               .arg(QDir::toNativeSeparators(IniPath()));
+                               .arg(QDir::toNativeSeparators(several ? ini.path() : ini.filePath()));
   if (!installrecord::RunningInstances(record.program).empty()) {
     msgbox::Show(
         nullptr,
@@ -64,16 +70,30 @@ int UninstallProgram(const QString& program) {
     return 0;
 
   const installrecord::Outcome out = installrecord::Uninstall(recordPath, record);
-  QString text = out.failed.isEmpty() && out.changed.isEmpty()
-                     ? QStringLiteral("Tocsin has been removed.")
-                     : QStringLiteral("Tocsin has been removed, except:");
-  text += listed(QStringLiteral("Kept, changed since the install:"), out.changed);
-  text += listed(QStringLiteral("Could not be removed:"), out.failed);
-  text += listed(QStringLiteral("Kept, used by another installation:"), out.shared);
-  text += listed(QStringLiteral("Kept, not empty:"), out.notEmpty);
-  text += listed(QStringLiteral("Removed:"), out.removed);
-  msgbox::Show(
-      nullptr, text, kCaption,
-      out.failed.isEmpty() && out.changed.isEmpty() ? msgbox::Icon::Information : msgbox::Icon::Warning);
+  // The box holds a summary, so that it fits any screen; every path is in its details.
+  const bool kept = !out.failed.isEmpty() || !out.changed.isEmpty() || !out.notOurs.isEmpty();
+  QString text = QStringLiteral("Tocsin has been removed: %1 %2.")
+                     .arg(out.removed.size())
+                     .arg(out.removed.size() == 1 ? QStringLiteral("file or folder")
+                                                  : QStringLiteral("files and folders"));
+  QStringList why;
+  auto count = [&](const QStringList& paths, const QString& reason) {
+    if (!paths.isEmpty()) why << QStringLiteral("%1 %2").arg(paths.size()).arg(reason);
+  };
+  count(out.changed, QStringLiteral("changed since the install"));
+  count(out.notOurs, QStringLiteral("not made by Tocsin"));
+  count(out.shared, QStringLiteral("used by another installation"));
+  count(out.notEmpty, QStringLiteral("not empty"));
+  if (!why.isEmpty()) text += QStringLiteral("\n\nKept: ") + why.join(QStringLiteral(", ")) + ".";
+  if (!out.failed.isEmpty()) text += QStringLiteral("\n\n%1 could not be removed.").arg(out.failed.size());
+  QString details;
+  details += listed(QStringLiteral("Could not be removed:"), out.failed);
+  details += listed(QStringLiteral("Kept, changed since the install:"), out.changed);
+  details += listed(QStringLiteral("Kept, not made by Tocsin:"), out.notOurs);
+  details += listed(QStringLiteral("Kept, used by another installation:"), out.shared);
+  details += listed(QStringLiteral("Kept, not empty:"), out.notEmpty);
+  details += listed(QStringLiteral("Removed:"), out.removed);
+  msgbox::Show(nullptr, text, kCaption, kept ? msgbox::Icon::Warning : msgbox::Icon::Information,
+               QMessageBox::Ok, details.mid(2));
   return 0;
 }

@@ -18,17 +18,10 @@
 #include "text.h"
 
 TNoForm* NoForm = nullptr;
-QString ProbeAddressText;
-bool SocketOpen = false;
-bool Connected = false;
-int ProbeSocket = -1;
-ProbeCause LastProbeCause = ProbeCause::None;
 
 namespace {
 
-sockaddr_in ProbeSockAddr;
-int causeError = 0;   // errno of an Unreachable, FailedAtOnce or Other cause
-QString causeDetail;  // the address text of NotAnAddress, or what Other could not find
+TProbeState state;
 
 ProbeOptions& options() {
   static ProbeOptions o;
@@ -101,6 +94,10 @@ class InputDiscarder : public QObject {
 
 }  // namespace
 
+const TProbeState& ProbeState() {
+  return state;
+}
+
 void SetProbeOptions(const ProbeOptions& o) {
   options() = o;
   keptEchoPort.reset();
@@ -108,7 +105,7 @@ void SetProbeOptions(const ProbeOptions& o) {
 }
 
 QString LastProbeCauseText() {
-  switch (LastProbeCause) {
+  switch (state.LastProbeCause) {
     case ProbeCause::None:
       return {};
     case ProbeCause::Connected:
@@ -119,23 +116,24 @@ QString LastProbeCauseText() {
       return QStringLiteral("Answers (connection reset)");
     case ProbeCause::Unreachable:
     case ProbeCause::FailedAtOnce:
-      return systemText(causeError);
+      return systemText(state.CauseError);
     case ProbeCause::Timeout:
       return QStringLiteral("No answer within 10 seconds");
     case ProbeCause::NotAnAddress:
-      return QStringLiteral("Not a host address: ") + causeDetail;
+      return QStringLiteral("Not a host address: ") + state.CauseDetail;
     case ProbeCause::Other:
-      return QStringLiteral("Other failure: ") + (causeError ? systemText(causeError) : causeDetail);
+      return QStringLiteral("Other failure: ") +
+             (state.CauseError ? systemText(state.CauseError) : state.CauseDetail);
   }
   return {};
 }
 
 qint16 ProbeAddress(const QString& address) {
   qint16 result = 1;
-  ProbeAddressText = text::Cut(address);
+  state.ProbeAddressText = text::Cut(address);
   if (!NoForm) new TNoForm(QCoreApplication::instance());
   if (!NoForm->Visible()) NoForm->ShowModal();
-  if (Connected) result = 0;
+  if (state.Connected) result = 0;
   return result;
 }
 
@@ -179,42 +177,43 @@ int TNoForm::ShowModal() {
 }
 
 void TNoForm::FormActivate() {
-  Connected = false;
-  SocketOpen = false;
-  ProbeSocket = -1;
-  LastProbeCause = ProbeCause::None;
-  causeError = 0;
-  causeDetail.clear();
+  state.Connected = false;
+  state.SocketOpen = false;
+  state.ProbeSocket = -1;
+  state.LastProbeCause = ProbeCause::None;
+  state.CauseError = 0;
+  state.CauseDetail.clear();
   // The timeout counts from here, lookups included; the timer itself is only needed once the loop runs.
   deadline_ = QDeadlineTimer(options().timeoutMs, Qt::PreciseTimer);
 
   const std::optional<quint16> port = echoPort();
   if (!port)
     return Fail(ProbeCause::Other, 0, QStringLiteral("no echo service for TCP in the services database"));
-  std::memset(&ProbeSockAddr, 0, sizeof ProbeSockAddr);
-  ProbeSockAddr.sin_family = AF_INET;
-  ProbeSockAddr.sin_port = *port;
-  const QByteArray addressText = ProbeAddressText.toUtf8();
-  if (addressText.contains('\0')) return Fail(ProbeCause::NotAnAddress, 0, ProbeAddressText);
+  std::memset(&state.ProbeSockAddr, 0, sizeof state.ProbeSockAddr);
+  state.ProbeSockAddr.sin_family = AF_INET;
+  state.ProbeSockAddr.sin_port = *port;
+  const QByteArray addressText = state.ProbeAddressText.toUtf8();
+  if (addressText.contains('\0')) return Fail(ProbeCause::NotAnAddress, 0, state.ProbeAddressText);
   const in_addr_t address = inet_addr(addressText.constData());
-  if (address == INADDR_NONE) return Fail(ProbeCause::NotAnAddress, 0, ProbeAddressText);
-  ProbeSockAddr.sin_addr.s_addr = address;
+  if (address == INADDR_NONE) return Fail(ProbeCause::NotAnAddress, 0, state.ProbeAddressText);
+  state.ProbeSockAddr.sin_addr.s_addr = address;
   const std::optional<int> protocol = tcpProtocol();
   if (!protocol) return Fail(ProbeCause::Other, 0, QStringLiteral("no tcp entry in the protocols database"));
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, *protocol);
   if (fd < 0) return Fail(ProbeCause::Other, errno);
-  ProbeSocket = fd;
-  SocketOpen = true;
+  state.ProbeSocket = fd;
+  state.SocketOpen = true;
   // Linux would take 0.0.0.0 for this host: it counts as a connect that fails at once.
-  if (address == INADDR_ANY) return Fail(ProbeCause::NotAnAddress, 0, ProbeAddressText);
+  if (address == INADDR_ANY) return Fail(ProbeCause::NotAnAddress, 0, state.ProbeAddressText);
 
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&ProbeSockAddr), sizeof ProbeSockAddr) == 0) {
-    LastProbeCause = ProbeCause::Connected;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&state.ProbeSockAddr), sizeof state.ProbeSockAddr) ==
+      0) {
+    state.LastProbeCause = ProbeCause::Connected;
     End(true);
     return;
   }
   if (errno == ECONNREFUSED) {  // refused at once: the host answered
-    LastProbeCause = ProbeCause::Refused;
+    state.LastProbeCause = ProbeCause::Refused;
     End(true);
     return;
   }
@@ -230,33 +229,33 @@ void TNoForm::FormActivate() {
 
 // An attempt that cannot go on keeps its cause and waits for the timeout.
 void TNoForm::Fail(ProbeCause cause, int error, const QString& detail) {
-  LastProbeCause = cause;
-  causeError = error;
-  causeDetail = detail;
+  state.LastProbeCause = cause;
+  state.CauseError = error;
+  state.CauseDetail = detail;
 }
 
 void TNoForm::SocketNotify() {
-  if (ended_ || !SocketOpen) return;
-  pollfd p{ProbeSocket, POLLIN | POLLOUT, 0};
+  if (ended_ || !state.SocketOpen) return;
+  pollfd p{state.ProbeSocket, POLLIN | POLLOUT, 0};
   if (poll(&p, 1, 0) <= 0 || p.revents == 0) return;  // nothing to tell yet
   int error = 0;
   socklen_t length = sizeof error;
-  if (getsockopt(ProbeSocket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+  if (getsockopt(state.ProbeSocket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
   bool answered;
   if (error == ECONNREFUSED || error == ECONNRESET) {
     answered = true;
-    LastProbeCause = error == ECONNREFUSED ? ProbeCause::Refused : ProbeCause::Reset;
+    state.LastProbeCause = error == ECONNREFUSED ? ProbeCause::Refused : ProbeCause::Reset;
   } else if (error != 0) {
     answered = false;  // unreachable host or network, a timeout, a local filter: nobody answered
-    LastProbeCause = ProbeCause::Unreachable;
-    causeError = error;
+    state.LastProbeCause = ProbeCause::Unreachable;
+    state.CauseError = error;
   } else {
     answered = (p.revents & POLLOUT) != 0;  // connected; data or a close may have come with it
     if (answered) {
-      LastProbeCause = ProbeCause::Connected;
+      state.LastProbeCause = ProbeCause::Connected;
     } else {
-      LastProbeCause = ProbeCause::Other;
-      causeDetail = QStringLiteral("the socket reported an error without its cause");
+      state.LastProbeCause = ProbeCause::Other;
+      state.CauseDetail = QStringLiteral("the socket reported an error without its cause");
     }
   }
   End(answered);
@@ -264,7 +263,7 @@ void TNoForm::SocketNotify() {
 
 void TNoForm::FTimerOnTimer() {
   if (ended_) return;
-  if (LastProbeCause == ProbeCause::None) LastProbeCause = ProbeCause::Timeout;
+  if (state.LastProbeCause == ProbeCause::None) state.LastProbeCause = ProbeCause::Timeout;
   End(false, 2);
 }
 
@@ -273,7 +272,7 @@ void TNoForm::End(bool answered, int code) {
   ended_ = true;
   endCode_ = code;
   FTimer.stop();
-  Connected = answered;
+  state.Connected = answered;
   // Stop watching at once: some errors keep the socket signalling until it is closed.
   if (readNotifier_) readNotifier_->setEnabled(false);
   if (writeNotifier_) writeNotifier_->setEnabled(false);
@@ -286,9 +285,9 @@ void TNoForm::CleanUp() {
   delete readNotifier_;
   delete writeNotifier_;
   readNotifier_ = writeNotifier_ = nullptr;
-  if (SocketOpen) {
-    ::close(ProbeSocket);
-    SocketOpen = false;
-    ProbeSocket = -1;
+  if (state.SocketOpen) {
+    ::close(state.ProbeSocket);
+    state.SocketOpen = false;
+    state.ProbeSocket = -1;
   }
 }

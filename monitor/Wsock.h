@@ -10,6 +10,8 @@
 //
 // The echo service's port and the TCP protocol number are looked up at the first attempt and kept once
 // found; a lookup that fails is made again at the next attempt.
+#include <netinet/in.h>
+
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
@@ -33,9 +35,24 @@ enum class ProbeCause {
   Other,         // no echo service, no protocol entry, no socket
 };
 
-// The cause of the last attempt that ended, and its text for the user: "Answers (connected)",
-// "No route to host", "No answer within 10 seconds", "Not a host address: <text>", "Other failure: ...".
-extern ProbeCause LastProbeCause;
+// The probe state of the current (or last) attempt: one for the program, written by ProbeAddress and the
+// probe window only.
+struct TProbeState {
+  QString ProbeAddressText;  // at most 255 characters
+  bool SocketOpen = false;   // a socket was made in this attempt and must be closed
+  bool Connected = false;    // the server's host answered in this attempt
+  int ProbeSocket = -1;      // the attempt's socket, -1 when none
+  sockaddr_in ProbeSockAddr{};
+  // Why the attempt ended as it did, with the errno of an Unreachable, FailedAtOnce or Other cause and the
+  // address text of NotAnAddress, or what Other could not find.
+  ProbeCause LastProbeCause = ProbeCause::None;
+  int CauseError = 0;
+  QString CauseDetail;
+};
+const TProbeState& ProbeState();
+
+// The text for the user of the last attempt's cause: "Answers (connected)", "No route to host",
+// "No answer within 10 seconds", "Not a host address: <text>", "Other failure: ...".
 QString LastProbeCauseText();
 
 // One attempt against address: 0 reachable, 1 not reachable. Blocks in a nested event loop for at most
@@ -49,8 +66,8 @@ class TNoForm : public QObject {
   explicit TNoForm(QObject* parent = nullptr);
   ~TNoForm() override;
 
-  // Runs one attempt against ProbeAddressText; returns when it has ended (1 notification, 2 timeout,
-  // anything else when the loop was ended from outside, for instance by the program quitting).
+  // Runs one attempt against ProbeState().ProbeAddressText; returns when it has ended (1 notification, 2
+  // timeout, anything else when the loop was ended from outside, for instance by the program quitting).
   int ShowModal();
   // True while an attempt runs.
   bool Visible() const { return running_; }
@@ -76,12 +93,6 @@ class TNoForm : public QObject {
 };
 
 extern TNoForm* NoForm;  // set by TNoForm's constructor; ProbeAddress makes one when there is none
-
-// The probe state of the current (or last) attempt.
-extern QString ProbeAddressText;  // at most 255 characters
-extern bool SocketOpen;           // a socket was made in this attempt and must be closed
-extern bool Connected;            // the server's host answered in this attempt
-extern int ProbeSocket;           // the attempt's socket, -1 when none
 
 // For tests: the timeout (ms), the echo service lookup (port in network byte order, or nullopt) and the
 // TCP protocol lookup (number, or nullopt). The program never calls this: it uses 10 seconds, the services

@@ -1,7 +1,7 @@
 #include "cmdline.h"
 
-#include <QCommandLineParser>
 #include <QtGlobal>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -23,17 +23,37 @@ const char* const kQtValued[] = {"platform",        "platformpluginpath",
 const char* const kQtFlags[] = {"reverse", "widgetcount", "sync", "nograb", "dograb", "cmap", "testability"};
 
 QString Usage(const Program& program) {
+  std::vector<std::pair<QString, QString>> lines = {
+      {QStringLiteral("-h, --help"), QStringLiteral("Show this help and exit.")},
+      {QStringLiteral("-v, --version"), QStringLiteral("Show the version and exit.")}};
+  for (const Option& o : program.options) {
+    QString names = o.shortName.isNull() ? QString() : QStringLiteral("-%1, ").arg(o.shortName);
+    names += QStringLiteral("--") + o.name;
+    if (!o.argument.isEmpty()) names += QLatin1Char(' ') + o.argument;
+    lines.emplace_back(names, o.description);
+  }
+  qsizetype column = 16;
+  for (const auto& line : lines) column = std::max(column, line.first.size() + 2);
   QString text =
       QStringLiteral("Usage: %1 [options]\n%2\n\nOptions:\n").arg(program.name, program.description);
-  auto line = [&](const QString& names, const QString& what) {
-    text += QStringLiteral("  %1%2\n").arg(names.leftJustified(16), what);
-  };
-  line(QStringLiteral("-h, --help"), QStringLiteral("Show this help and exit."));
-  line(QStringLiteral("-v, --version"), QStringLiteral("Show the version and exit."));
-  for (const Option& o : program.options) line(QStringLiteral("--") + o.name, o.description);
+  for (const auto& [names, what] : lines)
+    text += QStringLiteral("  %1%2\n").arg(names.leftJustified(column), what);
   text +=
       QStringLiteral("\nQt's own options (-platform, -display, -style and the others) are accepted too.\n");
   return text;
+}
+
+QString VersionText(const Program& program) {
+  return QStringLiteral("%1 %2\n" TOCSIN_COPYRIGHT "\n" TOCSIN_LICENSE "\n")
+      .arg(program.name, program.version);
+}
+
+bool IsQtOption(QStringView name, bool& valued) {
+  for (const char* q : kQtValued)
+    if (name == QLatin1String(q)) return valued = true;
+  for (const char* q : kQtFlags)
+    if (name == QLatin1String(q)) return !(valued = false);
+  return false;
 }
 
 bool Set(const char* name) {
@@ -76,41 +96,98 @@ void StartupHandler(QtMsgType type, const QMessageLogContext& context, const QSt
 }  // namespace
 
 Result Parse(const Program& program, const QStringList& args) {
-  QCommandLineParser parser;
-  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-  const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
-  parser.addOption(help);
-  parser.addOption(version);
-  for (const Option& o : program.options) parser.addOption(QCommandLineOption(o.name));
-  for (const char* name : kQtValued)
-    parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value")));
-  for (const char* name : kQtFlags) parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
+  std::vector<Option> options = {{QStringLiteral("help"), {}, {}, u'h'},
+                                 {QStringLiteral("version"), {}, {}, u'v'}};
+  options.insert(options.end(), program.options.begin(), program.options.end());
+  auto byName = [&](QStringView name) -> const Option* {
+    for (const Option& o : options)
+      if (o.name == name) return &o;
+    return nullptr;
+  };
+  auto byLetter = [&](QChar letter) -> const Option* {
+    for (const Option& o : options)
+      if (!o.shortName.isNull() && o.shortName == letter) return &o;
+    return nullptr;
+  };
 
   Result r;
-  if (!parser.parse(args)) {
-    r.err = QStringLiteral("%1: %2\n\n%3").arg(program.name, parser.errorText(), Usage(program));
-    r.exitCode = 2;
+  auto wrong = [&](const QString& what) {
+    r.err = QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(program.name, what);
+    r.exitCode = kUsageError;
+    r.set.clear();
+    r.values.clear();
     return r;
+  };
+  // An own option given: --help and --version end the reading at once, as getopt_long's callers do.
+  auto take = [&](const Option& o, const std::optional<QString>& value) -> bool {
+    if (o.name == QLatin1String("help")) {
+      r.out = Usage(program);
+      r.exitCode = 0;
+      return true;
+    }
+    if (o.name == QLatin1String("version")) {
+      r.out = VersionText(program);
+      r.exitCode = 0;
+      return true;
+    }
+    if (value && o.check) {
+      if (const std::optional<QString> refused = o.check(*value)) {
+        wrong(*refused);
+        return true;
+      }
+    }
+    if (!r.set.contains(o.name)) r.set << o.name;
+    if (value) r.values[o.name] = *value;
+    return false;
+  };
+
+  bool optionsEnded = false;
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (optionsEnded || a.size() < 2 || a[0] != u'-')
+      return wrong(QStringLiteral("extra operand '%1'").arg(a));
+    if (a == QLatin1String("--")) {
+      optionsEnded = true;
+      continue;
+    }
+    const bool twoDashes = a.startsWith(QLatin1String("--"));
+    const QStringView word = QStringView(a).mid(twoDashes ? 2 : 1);
+    bool qtValued = false;
+    if (IsQtOption(word, qtValued)) {
+      if (qtValued && ++i >= args.size())
+        return wrong(QStringLiteral("option '%1' requires an argument").arg(a));
+      continue;
+    }
+    if (twoDashes || word.size() > 1) {
+      const qsizetype eq = twoDashes ? word.indexOf(u'=') : -1;
+      const QStringView name = eq < 0 ? word : word.left(eq);
+      const Option* o = name.isEmpty() ? nullptr : byName(name);
+      if (!o) return wrong(QStringLiteral("unrecognized option '%1'").arg(a));
+      const QString typed = a.left(a.size() - word.size()) + name.toString();
+      std::optional<QString> value;
+      if (o->argument.isEmpty()) {
+        if (eq >= 0) return wrong(QStringLiteral("option '%1' doesn't allow an argument").arg(typed));
+      } else if (eq >= 0) {
+        value = word.mid(eq + 1).toString();
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        return wrong(QStringLiteral("option '%1' requires an argument").arg(typed));
+      }
+      if (take(*o, value)) return r;
+      continue;
+    }
+    // One short option; its value is the next argument.
+    const Option* o = byLetter(word[0]);
+    if (!o) return wrong(QStringLiteral("invalid option -- '%1'").arg(word[0]));
+    std::optional<QString> value;
+    if (!o->argument.isEmpty()) {
+      if (i + 1 >= args.size())
+        return wrong(QStringLiteral("option requires an argument -- '%1'").arg(word[0]));
+      value = args[++i];
+    }
+    if (take(*o, value)) return r;
   }
-  if (parser.isSet(help)) {
-    r.out = Usage(program);
-    r.exitCode = 0;
-    return r;
-  }
-  if (parser.isSet(version)) {
-    r.out = QStringLiteral("%1 %2\n").arg(program.name, program.version);
-    r.exitCode = 0;
-    return r;
-  }
-  if (!parser.positionalArguments().isEmpty()) {
-    r.err = QStringLiteral("%1: Unexpected argument '%2'.\n\n%3")
-                .arg(program.name, parser.positionalArguments().first(), Usage(program));
-    r.exitCode = 2;
-    return r;
-  }
-  for (const Option& o : program.options)
-    if (parser.isSet(o.name)) r.set << o.name;
   return r;
 }
 
@@ -118,7 +195,7 @@ bool HasDisplay(const QStringList& args) {
   if (Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM")) return true;
   for (const QString& a : args)
     for (const char* o : {"-platform", "--platform", "-display", "--display"})
-      if (a == QLatin1String(o) || a.startsWith(QLatin1String(o) + QLatin1Char('='))) return true;
+      if (a == QLatin1String(o)) return true;
   return false;
 }
 
@@ -127,7 +204,7 @@ QString NoDisplayLine(const QString& name, const QString& cause) {
       .arg(name, cause.trimmed());
 }
 
-std::optional<int> Start(const Program& program, int argc, char** argv, QStringList* set) {
+std::optional<int> Start(const Program& program, int argc, char** argv, Result* parsed) {
   QStringList args;
   for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
   if (args.isEmpty()) args << program.name;
@@ -135,7 +212,7 @@ std::optional<int> Start(const Program& program, int argc, char** argv, QStringL
   if (!r.out.isEmpty()) std::fputs(r.out.toLocal8Bit().constData(), stdout);
   if (!r.err.isEmpty()) std::fputs(r.err.toLocal8Bit().constData(), stderr);
   if (r.exitCode) return r.exitCode;
-  if (set) *set = r.set;
+  if (parsed) *parsed = r;
   programName() = program.name;
   if (!HasDisplay(args)) {
     const QString cause = QStringLiteral("neither DISPLAY nor WAYLAND_DISPLAY is set");

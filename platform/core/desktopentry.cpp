@@ -61,4 +61,28 @@ std::optional<QString> Value(const QString& path, const QString& key) {
   return std::nullopt;
 }
 
+QString StringValue(const QString& value) {
+  QString out = value;
+  out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+  qsizetype lead = 0;
+  while (lead < out.size() && out.at(lead) == QLatin1Char(' ')) ++lead;
+  if (lead == out.size()) return QString(QLatin1String("\\s")).repeated(lead);
+  qsizetype trail = 0;
+  while (out.at(out.size() - 1 - trail) == QLatin1Char(' ')) ++trail;
+  return QString(QLatin1String("\\s")).repeated(lead) + out.mid(lead, out.size() - lead - trail) +
+         QString(QLatin1String("\\s")).repeated(trail);
+}
+
+QString ExecArgument(const QString& path) {
+  QString quoted = QStringLiteral("\"");
+  for (const QChar c : path) {
+    if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+      quoted += QLatin1Char('\\');
+    if (c == QLatin1Char('%')) quoted += QLatin1Char('%');
+    quoted += c;
+  }
+  quoted += QLatin1Char('"');
+  return quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+}
+
 }  // namespace desktopentry

@@ -6,6 +6,7 @@
 #define TOCSIN_WINDOW_CLASS_MARKER "\x01StartupWMClass="
 inline constexpr char kWindowClassMarker[] = TOCSIN_WINDOW_CLASS_MARKER;
 
-// In the program's own sources, at namespace scope: TOCSIN_WINDOW_CLASS_NOTE("com.example.App")
+// In the program's own sources, at namespace scope: TOCSIN_WINDOW_CLASS_NOTE("com.example.App"). Nothing
+// references the note, so "retain" keeps its section through the Release link's --gc-sections.
 #define TOCSIN_WINDOW_CLASS_NOTE(wmClass) \
-  [[gnu::used]] static const char kWindowClassNote[] = TOCSIN_WINDOW_CLASS_MARKER wmClass
+  [[gnu::used, gnu::retain]] static const char kWindowClassNote[] = TOCSIN_WINDOW_CLASS_MARKER wmClass

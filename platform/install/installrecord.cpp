@@ -1,5 +1,7 @@
 #include "installrecord.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -9,18 +11,23 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 
-#include "atomicfile.h"
+#include "atomicfile_qt.h"
 #include "desktopentry.h"
+#include "desktopmenu.h"
 #include "xdg.h"
 
 namespace installrecord {
 
 namespace {
 
-constexpr qint64 kRecordMax = 1 << 20;  // larger files are not records of ours
+constexpr qint64 kRecordMax = 1 << 20;           // larger files are not records of ours
+constexpr double kSizeMax = 9007199254740992.0;  // 2^53: every whole number up to it is exact in a double
 
 QString withoutFinalSlash(QString path) {
   while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
@@ -29,31 +36,67 @@ QString withoutFinalSlash(QString path) {
 
 QJsonArray filesJson(const std::vector<File>& files) {
   QJsonArray a;
-  for (const File& f : files)
-    a.append(
-        QJsonObject{{"path", f.path}, {"size", double(f.size)}, {"sha256", QString::fromLatin1(f.sha256)}});
+  for (const File& f : files) {
+    QJsonObject o{{"path", f.path}};
+    if (!f.pending()) {
+      o.insert("size", double(f.size));
+      o.insert("sha256", QString::fromLatin1(f.sha256));
+    }
+    a.append(o);
+  }
   return a;
 }
 
-std::vector<File> filesFrom(const QJsonValue& v) {
+bool isHex64(const QString& s) {
+  static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
+  return hex.match(s).hasMatch();
+}
+
+// nullopt when the value is not an array of file objects as Read() takes them.
+std::optional<std::vector<File>> filesFrom(const QJsonValue& v) {
+  if (v.isUndefined()) return std::vector<File>{};
+  if (!v.isArray()) return std::nullopt;
   std::vector<File> files;
   for (const QJsonValue& e : v.toArray()) {
+    if (!e.isObject()) return std::nullopt;
     const QJsonObject o = e.toObject();
-    files.push_back({o.value("path").toString(), qint64(o.value("size").toDouble(-1)),
-                     o.value("sha256").toString().toLatin1()});
+    const QJsonValue path = o.value("path"), size = o.value("size"), sha = o.value("sha256");
+    if (!path.isString() || path.toString().isEmpty()) return std::nullopt;
+    File f{path.toString(), 0, {}};
+    if (size.isUndefined() != sha.isUndefined()) return std::nullopt;
+    if (!size.isUndefined()) {
+      if (!size.isDouble() || !sha.isString()) return std::nullopt;
+      const double d = size.toDouble();
+      // Checked before the conversion, which is undefined for a double out of range.
+      if (!(d >= 0 && d <= kSizeMax) || std::floor(d) != d) return std::nullopt;
+      if (!isHex64(sha.toString())) return std::nullopt;
+      f.size = qint64(d);
+      f.sha256 = sha.toString().toLatin1();
+    }
+    files.push_back(std::move(f));
   }
   return files;
 }
 
-QStringList stringsFrom(const QJsonValue& v) {
+std::optional<QStringList> stringsFrom(const QJsonValue& v) {
+  if (v.isUndefined()) return QStringList{};
+  if (!v.isArray()) return std::nullopt;
   QStringList list;
-  for (const QJsonValue& e : v.toArray()) list << e.toString();
+  for (const QJsonValue& e : v.toArray()) {
+    if (!e.isString() || e.toString().isEmpty()) return std::nullopt;
+    list << e.toString();
+  }
   return list;
 }
 
 QString resolved(const QString& path) {
   const QString canonical = QFileInfo(path).canonicalFilePath();
   return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+bool isLinkOrExists(const QString& path) {
+  const QFileInfo fi(path);
+  return fi.exists() || fi.isSymLink();
 }
 
 // The program of a desktop entry's Exec value (its string escapes already undone): its first word, quoted or
@@ -74,6 +117,12 @@ QString execProgram(const QString& value) {
   return {};  // no closing quote
 }
 
+// The program that a desktop entry's Exec runs, or empty.
+QString entryProgram(const QString& path) {
+  const auto exec = desktopentry::Value(path, QStringLiteral("Exec"));
+  return exec ? execProgram(*exec) : QString();
+}
+
 // Every path that the other records list, files and menu files alike.
 QSet<QString> listedElsewhere(const QString& recordPath) {
   QSet<QString> paths;
@@ -86,6 +135,19 @@ QSet<QString> listedElsewhere(const QString& recordPath) {
     for (const QString& d : r.directories) paths.insert(d);
   }
   return paths;
+}
+
+// Adds entries of old whose path entries lacks and that still exist.
+void keepExisting(std::vector<File>& entries, const std::vector<File>& old) {
+  for (const File& f : old) {
+    const bool listed =
+        std::any_of(entries.begin(), entries.end(), [&](const File& e) { return e.path == f.path; });
+    if (!listed && isLinkOrExists(f.path)) entries.push_back(f);
+  }
+}
+
+QString madeNotePath() {
+  return Dir() + QStringLiteral("/made-directories.json");
 }
 
 }  // namespace
@@ -108,6 +170,10 @@ std::optional<File> Describe(const QString& path) {
   return File{path, f.size(), hash.result().toHex()};
 }
 
+File Pending(const QString& path) {
+  return File{path, 0, {}};
+}
+
 QStringList MissingDirectories(const QString& dir) {
   QStringList missing;
   QString d = QDir::cleanPath(dir);
@@ -120,15 +186,30 @@ QStringList MissingDirectories(const QString& dir) {
   return missing;
 }
 
-bool Write(const Record& given, QString* error) {
+QByteArray ToJson(const Record& r) {
+  const QJsonObject o{{"target", withoutFinalSlash(r.target)},
+                      {"program", r.program},
+                      {"files", filesJson(r.files)},
+                      {"icons", filesJson(r.icons)},
+                      {"menu", QJsonArray::fromStringList(r.menu)},
+                      {"directories", QJsonArray::fromStringList(r.directories)}};
+  return QJsonDocument(o).toJson();
+}
+
+atomicfile::Result Write(const Record& given) {
   Record r = given;
   const QString path = PathFor(r.target);
   QStringList dirs;
   auto adopt = [&](const QString& d) {
     if (!dirs.contains(d)) dirs << d;
   };
-  if (const auto old = Read(path))
+  if (const auto old = Read(path)) {
     for (const QString& d : old->directories) adopt(d);
+    keepExisting(r.files, old->files);
+    keepExisting(r.icons, old->icons);
+    for (const QString& m : old->menu)
+      if (!r.menu.contains(m) && isLinkOrExists(m)) r.menu << m;
+  }
   for (const auto& [otherPath, other] : ReadAll()) {
     if (otherPath == path) continue;
     for (const QString& d : other.directories) {
@@ -146,52 +227,58 @@ bool Write(const Record& given, QString* error) {
   std::stable_sort(dirs.begin(), dirs.end(),
                    [](const QString& a, const QString& b) { return a.count('/') < b.count('/'); });
   r.directories = dirs;
-  auto failed = [&](const QString& why) {
-    if (error) *error = why;
-    return false;
-  };
-  if (!QDir().mkpath(Dir())) return failed(QStringLiteral("cannot create %1").arg(Dir()));
-  const QJsonObject o{{"target", withoutFinalSlash(r.target)},
-                      {"program", r.program},
-                      {"files", filesJson(r.files)},
-                      {"icons", filesJson(r.icons)},
-                      {"menu", QJsonArray::fromStringList(r.menu)},
-                      {"directories", QJsonArray::fromStringList(r.directories)}};
-  const QByteArray bytes = QJsonDocument(o).toJson();
-  const atomicfile::Result written = atomicfile::Replace(path, bytes);
-  if (!written.ok()) return failed(written.message);
-  return true;
+  const QStringList made = MissingDirectories(Dir());
+  if (!QDir().mkpath(Dir())) return {EIO, ("cannot create " + Dir()).toStdString()};
+  // The levels made for the state directory go with the last record.
+  if (!made.isEmpty())
+    (void)atomicfile::Replace(madeNotePath(), QJsonDocument(QJsonArray::fromStringList(made)).toJson());
+  return atomicfile::Replace(path, ToJson(r));
 }
 
-std::optional<Record> Read(const QString& path) {
-  QFile f(path);
-  if (!QFileInfo(path).isFile() || f.size() > kRecordMax || !f.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+std::optional<Record> FromJson(const QByteArray& bytes) {
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes);
   if (!doc.isObject()) return std::nullopt;
   const QJsonObject o = doc.object();
   Record r;
-  r.target = o.value("target").toString();
-  r.program = o.value("program").toString();
+  const QJsonValue target = o.value("target"), program = o.value("program");
+  if (!target.isString() || !program.isString()) return std::nullopt;
+  r.target = target.toString();
+  r.program = program.toString();
   if (r.target.isEmpty() || r.program.isEmpty()) return std::nullopt;
-  r.files = filesFrom(o.value("files"));
-  r.icons = filesFrom(o.value("icons"));
-  r.menu = stringsFrom(o.value("menu"));
-  r.directories = stringsFrom(o.value("directories"));
+  auto files = filesFrom(o.value("files"));
+  auto icons = filesFrom(o.value("icons"));
+  auto menu = stringsFrom(o.value("menu"));
+  auto directories = stringsFrom(o.value("directories"));
+  if (!files || !icons || !menu || !directories) return std::nullopt;
+  r.files = std::move(*files);
+  r.icons = std::move(*icons);
+  r.menu = std::move(*menu);
+  r.directories = std::move(*directories);
   return r;
+}
+
+std::optional<Record> Read(const QString& path) {
+  struct stat st;
+  if (lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kRecordMax)
+    return std::nullopt;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  return FromJson(f.read(kRecordMax + 1));
 }
 
 std::vector<std::pair<QString, Record>> ReadAll() {
   std::vector<std::pair<QString, Record>> all;
   const QDir dir(Dir());
-  for (const QString& name : dir.entryList({"install-*.json"}, QDir::Files, QDir::Name))
+  for (const QString& name : dir.entryList({"install-*.json"}, QDir::Files | QDir::System, QDir::Name))
     if (auto r = Read(dir.filePath(name))) all.emplace_back(dir.filePath(name), std::move(*r));
   return all;
 }
 
 std::optional<std::pair<QString, Record>> FindByProgram(const QString& program) {
   const QString wanted = resolved(program);
+  const QString wantedDir = QFileInfo(wanted).path();
   for (auto& entry : ReadAll())
-    if (resolved(entry.second.program) == wanted) return entry;
+    if (resolved(entry.second.program) == wanted && resolved(entry.second.target) == wantedDir) return entry;
   return std::nullopt;
 }
 
@@ -212,10 +299,9 @@ std::vector<qint64> RunningInstances(const QString& program) {
 }
 
 namespace {
-// The program that a desktop entry's Exec runs, or empty.
-QString entryProgram(const QString& path) {
-  const auto exec = desktopentry::Value(path, QStringLiteral("Exec"));
-  return exec ? execProgram(*exec) : QString();
+bool autostartName(const QString& name) {
+  static const QRegularExpression ours(QStringLiteral("^tocsin(-[^/]+)?\\.desktop$"));
+  return ours.match(name).hasMatch();
 }
 }  // namespace
 
@@ -223,66 +309,281 @@ QStringList AutostartEntriesOf(const QString& program) {
   QStringList entries;
   const QString wanted = resolved(program);
   const QDir dir(xdg::ConfigHome() + QStringLiteral("/autostart"));
-  for (const QString& name : dir.entryList({"*.desktop"}, QDir::Files, QDir::Name)) {
+  for (const QString& name : dir.entryList({"tocsin*.desktop"}, QDir::Files, QDir::Name)) {
+    if (!autostartName(name) || QFileInfo(dir.filePath(name)).isSymLink()) continue;
     const QString p = entryProgram(dir.filePath(name));
     if (!p.isEmpty() && resolved(p) == wanted) entries << dir.filePath(name);
   }
   return entries;
 }
 
-Outcome Uninstall(const QString& recordPath, const Record& record) {
-  Outcome out;
-  const QSet<QString> elsewhere = listedElsewhere(recordPath);
-  auto remove = [&](const QString& path) {
-    if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink()) return;
-    if (elsewhere.contains(path)) {
-      out.shared << path;
-    } else if (QFile::remove(path)) {
-      out.removed << path;
-    } else {
-      out.failed << path;
+QString AutostartNotePath() {
+  return Dir() + QStringLiteral("/autostart-made");
+}
+
+void NoteAutostartDirectoryMade() {
+  if (!QFileInfo(Dir()).isDir()) return;
+  // A lost note only leaves an empty directory behind; its failure is not the user's concern.
+  (void)atomicfile::Replace(AutostartNotePath(), QByteArray());
+}
+
+namespace {
+
+// Where an install writes, and how a path is removed from there.
+class Remover {
+ public:
+  Remover(const QString& recordPath, const Record& record, Outcome& out)
+      : out_(out), elsewhere_(listedElsewhere(recordPath)), program_(resolved(record.program)) {
+    target_ = resolved(record.target);
+    for (const QString& n : kTargetNames) targetFiles_.insert(QDir::cleanPath(record.target + "/" + n));
+    theme_ = QDir::cleanPath(xdg::DataHome()) + QStringLiteral("/icons/hicolor/");
+    menuDirs_ = {QDir::cleanPath(desktopmenu::DirectoryDir()), QDir::cleanPath(desktopmenu::ApplicationDir()),
+                 QDir::cleanPath(desktopmenu::MergedMenuDir())};
+  }
+
+  // Whether path is one of the target's names as the record says it (not "..", no other directory).
+  bool inTarget(const QString& path) const { return targetFiles_.contains(path); }
+
+  bool isIcon(const QString& path) const {
+    static const QRegularExpression icon(QStringLiteral("^[^/]+/apps/" TOCSIN_APP_ID "\\.(png|svg)$"));
+    return path.startsWith(theme_) && icon.match(path.mid(theme_.size())).hasMatch() &&
+           QDir::cleanPath(path) == path && !path.contains(QLatin1String("/../")) &&
+           !path.mid(theme_.size()).startsWith(QLatin1String("../")) &&
+           !path.mid(theme_.size()).startsWith(QLatin1String("./"));
+  }
+
+  bool isMenuFile(const QString& path) const {
+    static const QRegularExpression names[] = {
+        QRegularExpression(QStringLiteral("^tocsin-[A-Za-z0-9_]+\\.directory$")),
+        QRegularExpression(QStringLiteral("^tocsin-[A-Za-z0-9_]+-[A-Za-z0-9_]+\\.desktop$")),
+        QRegularExpression(QStringLiteral("^user-tocsin-[A-Za-z0-9_]+\\.menu$"))};
+    const QFileInfo fi(path);
+    for (int i = 0; i < 3; ++i)
+      if (fi.path() == menuDirs_[i] && names[i].match(fi.fileName()).hasMatch()) return true;
+    return false;
+  }
+
+  // Directories that an install can have made: the target's levels, the menu directories' and the icon
+  // theme's, and the base directories' levels below them; never the home directory or one above it.
+  bool mayHaveMade(const QString& dir) const {
+    if (QDir::cleanPath(dir) != dir || !dir.startsWith(QLatin1Char('/'))) return false;
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (dir == home || home.startsWith(dir + QLatin1Char('/')) || dir == QLatin1String("/")) return false;
+    auto atOrAbove = [&](const QString& p) { return p == dir || p.startsWith(dir + QLatin1Char('/')); };
+    if (atOrAbove(QDir::cleanPath(target_)) || atOrAbove(targetLiteral())) return true;
+    for (const QString& m : menuDirs_)
+      if (atOrAbove(m)) return true;
+    static const QRegularExpression level(QStringLiteral("^[^/]+(/apps)?$"));
+    if (atOrAbove(theme_.chopped(1))) return true;
+    return dir.startsWith(theme_) && level.match(dir.mid(theme_.size())).hasMatch() &&
+           !dir.mid(theme_.size()).startsWith(QLatin1Char('.'));
+  }
+
+  void setTargetLiteral(const QString& t) { targetLiteral_ = QDir::cleanPath(t); }
+  const QString& targetLiteral() const { return targetLiteral_; }
+
+  // Removes the file at path when it is a regular file of this user (not a link) and, for a recorded
+  // checksum, still holds what was written. Through a descriptor of its directory, whose path must be the
+  // expected one with links resolved, so no link on the way leads elsewhere.
+  void removeFile(const QString& path, const File* written) {
+    const QFileInfo fi(path);
+    if (!fi.exists() && !fi.isSymLink()) return;
+    if (elsewhere_.contains(path)) {
+      out_.shared << path;
+      return;
     }
-  };
-  auto removeUnchanged = [&](const File& f) {
-    if (!QFileInfo(f.path).exists()) return;
-    if (!elsewhere.contains(f.path)) {
-      const auto now = Describe(f.path);
-      if (!now || now->size != f.size || now->sha256 != f.sha256) {
-        out.changed << f.path;
+    const QString dir = fi.path();
+    const QString canonicalDir = QFileInfo(dir).canonicalFilePath();
+    if (canonicalDir.isEmpty() || canonicalDir != resolvedDirOf(dir)) {
+      out_.notOurs << path;
+      return;
+    }
+    const int dirFd = open(QFile::encodeName(canonicalDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
+      out_.failed << path;
+      return;
+    }
+    removeAt(dirFd, fi.fileName(), path, written);
+    close(dirFd);
+  }
+
+  // Removes an empty directory that this user owns; true when it is gone.
+  void removeDirectory(const QString& dir) {
+    struct stat st;
+    if (lstat(QFile::encodeName(dir).constData(), &st) != 0) return;
+    if (elsewhere_.contains(dir)) return;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || !mayHaveMade(dir)) {
+      out_.notOurs << dir;
+      return;
+    }
+    if (rmdir(QFile::encodeName(dir).constData()) == 0)
+      out_.removed << dir;
+    else if (errno == ENOTEMPTY || errno == EEXIST)
+      out_.notEmpty << dir;
+    else
+      out_.failed << dir;
+  }
+
+  bool sharedElsewhere(const QString& p) const { return elsewhere_.contains(p); }
+  const QString& program() const { return program_; }
+  Outcome& out() { return out_; }
+
+ private:
+  // The directory's path with links resolved, as the install wrote it: the resolved base (target, icon
+  // theme, menu directory) and the literal rest below it.
+  QString resolvedDirOf(const QString& dir) const {
+    if (dir == targetLiteral_) return target_;
+    if (dir == QDir::cleanPath(xdg::ConfigHome() + QStringLiteral("/autostart")))
+      return QFileInfo(dir).canonicalFilePath();
+    for (const QString& m : menuDirs_)
+      if (dir == m) return QFileInfo(m).canonicalFilePath();
+    if (dir.startsWith(theme_)) {
+      const QString canonicalData = QFileInfo(QDir::cleanPath(xdg::DataHome())).canonicalFilePath();
+      return canonicalData + QStringLiteral("/icons/hicolor/") + dir.mid(theme_.size());
+    }
+    return {};
+  }
+
+  void removeAt(int dirFd, const QString& name, const QString& path, const File* written) {
+    const QByteArray n = QFile::encodeName(name);
+    const int fd = openat(dirFd, n.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ELOOP) {
+        out_.notOurs << path;  // a link where the file was: kept, it may lead anywhere
+      } else if (errno != ENOENT) {
+        out_.failed << path;
+      }
+      return;
+    }
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0;
+    if (!ok || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+      close(fd);
+      out_.notOurs << path;
+      return;
+    }
+    if (written && !written->pending()) {
+      QFile f;
+      QCryptographicHash hash(QCryptographicHash::Sha256);
+      const bool read = f.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) && hash.addData(&f);
+      if (!read || st.st_size != written->size || hash.result().toHex() != written->sha256) {
+        close(fd);
+        out_.changed << path;
         return;
       }
     }
-    remove(f.path);
-  };
-  for (const File& f : record.files) removeUnchanged(f);
-  for (const File& f : record.icons) removeUnchanged(f);
-  // A menu item that another install also listed but that now runs this target's program was replaced by
-  // this install: it goes with it, rather than stay behind pointing at a removed program.
-  const QString program = resolved(record.program);
+    close(fd);
+    // The name must still be the file examined.
+    struct stat now;
+    if (fstatat(dirFd, n.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != st.st_ino ||
+        now.st_dev != st.st_dev) {
+      out_.failed << path;
+      return;
+    }
+    if (unlinkat(dirFd, n.constData(), 0) == 0)
+      out_.removed << path;
+    else if (errno != ENOENT)
+      out_.failed << path;
+  }
+
+  Outcome& out_;
+  QSet<QString> elsewhere_;
+  QString program_;
+  QString target_;         // links resolved
+  QString targetLiteral_;  // as recorded, cleaned
+  QSet<QString> targetFiles_;
+  QString theme_;
+  QStringList menuDirs_;
+};
+
+bool isUninstallItem(const QString& path) {
+  return path.endsWith(QLatin1Char('-') + desktopmenu::SafeName(QStringLiteral("Uninstall Tocsin")) +
+                       QStringLiteral(".desktop"));
+}
+
+void removeLastRecord(const QString& recordPath, Outcome& out) {
+  if (QFile::remove(recordPath)) out.removed << recordPath;
+  if (!ReadAll().empty()) return;
+  const QString autostartDir = xdg::ConfigHome() + QStringLiteral("/autostart");
+  if (QFileInfo(AutostartNotePath()).isFile()) {
+    if (QDir().rmdir(autostartDir)) out.removed << autostartDir;
+    QFile::remove(AutostartNotePath());
+  }
+  // The levels that the first record's write made, innermost first, each only when empty. Only the state
+  // directory and levels above it, below the home directory, can be in the note.
+  QStringList made;
+  if (!QFileInfo(madeNotePath()).isSymLink()) {
+    QFile note(madeNotePath());
+    if (note.open(QIODevice::ReadOnly))
+      for (const QJsonValue& v : QJsonDocument::fromJson(note.read(kRecordMax)).array()) made << v.toString();
+    QFile::remove(madeNotePath());
+  }
+  QDir().rmdir(Dir());  // only when empty: the state directory goes with the last record
+  const QString dir = QDir::cleanPath(Dir());
+  const QString home = QDir::cleanPath(QDir::homePath());
+  for (auto d = made.crbegin(); d != made.crend(); ++d)
+    if (*d != dir && dir.startsWith(*d + QLatin1Char('/')) && d->startsWith(home + QLatin1Char('/')))
+      QDir().rmdir(*d);
+}
+
+}  // namespace
+
+Outcome Uninstall(const QString& recordPath, const Record& record) {
+  Outcome out;
+  Remover rm(recordPath, record, out);
+  rm.setTargetLiteral(record.target);
+  const QString program = QDir::cleanPath(record.program);
+  const File* programEntry = nullptr;
+  for (const File& f : record.files) {
+    if (!rm.inTarget(f.path)) {
+      if (isLinkOrExists(f.path)) out.notOurs << f.path;
+    } else if (f.path == program) {
+      programEntry = &f;  // last of the files, so that an interrupted uninstall can still be run again
+    } else {
+      rm.removeFile(f.path, &f);
+    }
+  }
+  for (const File& f : record.icons) {
+    if (!rm.isIcon(f.path)) {
+      if (isLinkOrExists(f.path)) out.notOurs << f.path;
+    } else {
+      rm.removeFile(f.path, &f);
+    }
+  }
+  for (const QString& a : AutostartEntriesOf(record.program)) rm.removeFile(a, nullptr);
+
+  QStringList items, last;
   for (const QString& m : record.menu) {
-    if (elsewhere.contains(m) && m.endsWith(QLatin1String(".desktop")) && QFileInfo(m).isFile()) {
+    if (!rm.isMenuFile(m)) {
+      if (isLinkOrExists(m)) out.notOurs << m;
+    } else if (m.endsWith(QLatin1String(".desktop")) && !isUninstallItem(m)) {
+      items << m;
+    } else {
+      last << m;  // the "Uninstall Tocsin" items, then the groups' files
+    }
+  }
+  std::stable_partition(last.begin(), last.end(), isUninstallItem);
+  auto removeMenuFile = [&](const QString& m) {
+    // A menu item that another install also listed but that now runs this target's program was replaced by
+    // this install: it goes with it, rather than stay behind pointing at a removed program.
+    if (rm.sharedElsewhere(m) && m.endsWith(QLatin1String(".desktop")) && QFileInfo(m).isFile()) {
       const QString runs = entryProgram(m);
-      if (!runs.isEmpty() && resolved(runs) == program) {
+      if (!runs.isEmpty() && resolved(runs) == rm.program()) {
         if (QFile::remove(m))
           out.removed << m;
         else
           out.failed << m;
-        continue;
+        return;
       }
     }
-    remove(m);
-  }
-  for (const QString& a : AutostartEntriesOf(record.program)) remove(a);
-  // The icon theme's size directories and the menu directories are not ours unless the run made them.
-  for (auto d = record.directories.crbegin(); d != record.directories.crend(); ++d) {
-    if (!QFileInfo(*d).isDir() || elsewhere.contains(*d)) continue;
-    if (QDir(*d).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System) &&
-        QDir().rmdir(*d))
-      out.removed << *d;
-    else
-      out.notEmpty << *d;
-  }
-  if (QFile::remove(recordPath)) out.removed << recordPath;
+    rm.removeFile(m, nullptr);
+  };
+  for (const QString& m : items) removeMenuFile(m);
+  for (const QString& m : last) removeMenuFile(m);
+  if (programEntry) rm.removeFile(programEntry->path, programEntry);
+
+  for (auto d = record.directories.crbegin(); d != record.directories.crend(); ++d) rm.removeDirectory(*d);
+  removeLastRecord(recordPath, out);
   return out;
 }
 

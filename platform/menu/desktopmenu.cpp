@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "atomicfile.h"
+#include "atomicfile_qt.h"
 #include "desktopentry.h"
 #include "xdg.h"
 
@@ -46,15 +46,16 @@ QString menuPath(const QString& stem) {
 }
 
 QString directoryText(const QString& group) {
-  return QStringLiteral("[Desktop Entry]\nVersion=1.0\nType=Directory\nName=") + DesktopString(group) + "\n";
+  return QStringLiteral("[Desktop Entry]\nVersion=1.0\nType=Directory\nName=") +
+         desktopentry::StringValue(group) + "\n";
 }
 
 QString desktopText(const QString& commandLine, const QString& title, const QString& icon) {
   const CommandLine c = SplitCommandLine(commandLine);
-  QString exec = ExecValue(c.program);
+  QString exec = desktopentry::ExecArgument(c.program);
   for (const QString& a : c.arguments) exec += QLatin1Char(' ') + a;
   QString text = QStringLiteral("[Desktop Entry]\nVersion=1.0\nType=Application\nName=") +
-                 DesktopString(title) + "\nExec=" + exec +
+                 desktopentry::StringValue(title) + "\nExec=" + exec +
                  "\nIcon=" + (icon.isEmpty() ? QStringLiteral("application-x-executable") : icon) +
                  "\nCategories=Utility;\n";
   const QString wmClass = WindowClassOf(c.program);
@@ -260,31 +261,6 @@ QString SafeName(const QString& name) {
     keep -= 2;
   const QByteArray hash = QCryptographicHash::hash(utf8, QCryptographicHash::Sha256).toHex().left(kHashHex);
   return out.left(keep) + "__" + QString::fromLatin1(hash);
-}
-
-QString DesktopString(const QString& value) {
-  QString out = value;
-  out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-  qsizetype lead = 0;
-  while (lead < out.size() && out.at(lead) == QLatin1Char(' ')) ++lead;
-  if (lead == out.size()) return QString(QLatin1String("\\s")).repeated(lead);
-  qsizetype trail = 0;
-  while (out.at(out.size() - 1 - trail) == QLatin1Char(' ')) ++trail;
-  return QString(QLatin1String("\\s")).repeated(lead) + out.mid(lead, out.size() - lead - trail) +
-         QString(QLatin1String("\\s")).repeated(trail);
-}
-
-QString ExecValue(const QString& path) {
-  QString quoted = QStringLiteral("\"");
-  for (const QChar c : path) {
-    if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-      quoted += QLatin1Char('\\');
-    if (c == QLatin1Char('%')) quoted += QLatin1Char('%');
-    quoted += c;
-  }
-  quoted += QLatin1Char('"');
-  // The string escape of the key file comes on top: a literal backslash is four backslashes in the file.
-  return quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
 }
 
 QString XmlEscape(const QString& text) {

@@ -24,13 +24,6 @@ bool Acceptable(const QString& value);
 // digits of the name's SHA-256 ("__" never occurs otherwise). No "/", no ".", no control characters.
 QString SafeName(const QString& name);
 
-// A value of type string in a desktop entry: "\" doubled, leading and trailing blanks as "\s".
-QString DesktopString(const QString& value);
-
-// The Exec value that runs the program at path with no arguments: quoted, with '"', '`', '$' and '\'
-// escaped, "%" doubled, then escaped as a string value.
-QString ExecValue(const QString& path);
-
 // Text for XML character data and attribute values.
 QString XmlEscape(const QString& text);
 

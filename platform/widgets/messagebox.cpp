@@ -31,9 +31,10 @@ void SetHook(Hook h) {
 }
 
 QMessageBox::StandardButton Show(QWidget* parent, const QString& text, const QString& caption, Icon icon,
-                                 QMessageBox::StandardButtons buttons) {
-  if (hook()) return hook()(Shown{text, caption, icon, buttons, parent});
+                                 QMessageBox::StandardButtons buttons, const QString& details) {
+  if (hook()) return hook()(Shown{text, caption, icon, buttons, parent, details});
   QMessageBox box(qtIcon(icon), caption, text, buttons, parent);
+  if (!details.isEmpty()) box.setDetailedText(details);
   // A parent that stays on top would otherwise hide the box beneath it.
   if (parent && (parent->window()->windowFlags() & Qt::WindowStaysOnTopHint))
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);

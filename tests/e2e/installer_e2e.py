@@ -384,7 +384,7 @@ def case_uninstall(run):
     second = os.path.join(run.home, "Programs", "Tocsin Two")
     install_through_pages(run, target=second, group="Tocsin Two")
     after_second = snapshot(run.home, times=False)
-    second_record = sorted(os.listdir(state))
+    second_record = sorted(n for n in os.listdir(state) if n.startswith("install-"))
     install_through_pages(run)
     check_installed(run, run.target, full=True)
     exe = os.path.join(run.target, "Tocsin.exe")
@@ -452,6 +452,8 @@ def case_uninstall(run):
         expected[path] = installed_contents[path]
     # The target holds the edited help file; the start-at-login directory is the monitor's.
     expected[".local/share/tocsin"] = expected[".config/autostart"] = None
+    # The note that start at login made its directory stays while an install does.
+    expected[".local/state/tocsin/autostart-made"] = None
     # The libraries' caches (fontconfig's) are not Tocsin's.
     for path, value in installed_contents.items():
         if path.startswith(".cache") and path in left:
@@ -461,7 +463,8 @@ def case_uninstall(run):
     changed = sorted(p for p in expected if p in left and left[p] != expected[p] and expected[p] is not None)
     check(not extra and not missing and not changed,
           "after the uninstall: extra %s, missing %s, changed %s" % (extra, missing, changed))
-    check(sorted(os.listdir(state)) == second_record, "the records left: %s" % os.listdir(state))
+    records = sorted(n for n in os.listdir(state) if n.startswith("install-"))
+    check(records == second_record, "the records left: %s" % os.listdir(state))
     check(untouched.keys() <= left.keys(), "something of the fresh home went")
 
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "ProgManConv.h"
+#include "desktopentry.h"
 #include "desktopmenu.h"
 #include "progman.h"
 #include "text.h"
@@ -40,7 +41,7 @@ void checkSafe(const QString& name) {
 
 // The Exec value read as a desktop-entry reader does: string escapes, quotes, then "%%".
 void checkExec(const QString& path) {
-  const QString v = desktopmenu::ExecValue(path);
+  const QString v = desktopentry::ExecArgument(path);
   QString unstring;
   for (qsizetype i = 0; i < v.size(); ++i) {
     if (v[i] == '\\') {
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       checkExec(c->commandLine);
       checkCommandLine(c->commandLine);
       check(c->icon.isEmpty() || desktopmenu::IconAcceptable(c->icon));
-      if (desktopmenu::Acceptable(c->title)) check(!desktopmenu::DesktopString(c->title).contains('\n'));
+      if (desktopmenu::Acceptable(c->title)) check(!desktopentry::StringValue(c->title).contains('\n'));
     }
   }
   // Whatever the program's path holds, the uninstall item gives it exactly one argument.

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "bytes.h"
 #include "szdd.h"
@@ -15,31 +17,31 @@ void check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const QByteArrayView in(data, qsizetype(size));
+  const std::string_view in(reinterpret_cast<const char*>(data), size);
   {
-    QByteArray out;
+    std::string out;
     bytes::MemorySource src(in);
     bytes::MemorySink sink(out);
-    const qint32 r = szdd::Expand(src, sink);
+    const int32_t r = szdd::Expand(src, sink);
     const bool signature = size >= 8 && std::memcmp(data, "SZDD\x88\xF0\x27\x33", 8) == 0;
     if (!signature) {
-      check(r == qint32(size) && out == in);  // a plain file is copied unchanged
+      check(r == int32_t(size) && out == in);  // a plain file is copied unchanged
     } else if (r >= 0) {
       check(size >= size_t(szdd::kHeaderSize));
-      const quint32 length =
-          quint32(data[10]) | quint32(data[11]) << 8 | quint32(data[12]) << 16 | quint32(data[13]) << 24;
-      check(quint32(r) == length && out.size() == r);  // exactly the announced length
+      const uint32_t length =
+          uint32_t(data[10]) | uint32_t(data[11]) << 8 | uint32_t(data[12]) << 16 | uint32_t(data[13]) << 24;
+      check(uint32_t(r) == length && out.size() == size_t(r));  // exactly the announced length
     } else {
       check(r == szdd::Corrupt || r == szdd::TooLong || r == szdd::UnknownMode);
     }
   }
   {
-    QByteArray packed, back;
+    std::string packed, back;
     bytes::MemorySink sink(packed);
-    check(szdd::Compress(in, sink, 'x') == packed.size());
+    check(szdd::Compress(in, sink, 'x') == int64_t(packed.size()));
     bytes::MemorySource src(packed);
     bytes::MemorySink backSink(back);
-    check(szdd::Expand(src, backSink) == qint32(size) && back == in);
+    check(szdd::Expand(src, backSink) == int32_t(size) && back == in);
   }
   return 0;
 }

@@ -133,16 +133,39 @@ TEST_F(SetupInstallRun, RecordsWhatItWroteAfterTheLastStep) {
       record->menu.contains(world.home.config() + "/menus/applications-merged/user-tocsin-Tocsin.menu"));
 }
 
-TEST_F(SetupInstallRun, AFailedRunWritesNoRecord) {
-  for (int refuseAt : {1, 2, 3}) {
+// A run that fails leaves a record of what it may have written, and its uninstall removes all of it.
+TEST_F(SetupInstallRun, AFailedRunLeavesARecordThatItsUninstallClears) {
+  for (int refuseAt : {0, 1, 2, 3}) {
     TSetupWorld w;
     w.progman->refuseAt = refuseAt;
+    if (refuseAt == 0) QFile::remove(w.media.path() + "Tocsin.hl_");  // the copy of the help file fails
     support::BoxRecorder b;
     InstallForm->setResult(0);
     InstallForm->InstallButtonClick();
     EXPECT_EQ(InstallForm->result(), 2) << refuseAt;
+    const QString target = w.home.data() + "/tocsin";
+    const auto found = installrecord::FindByProgram(target + "/Tocsin.exe");
+    ASSERT_TRUE(found.has_value()) << refuseAt;
+    const auto& files = found->second.files;
+    ASSERT_EQ(files.size(), 3u) << refuseAt;
+    EXPECT_FALSE(files[0].pending());
+    EXPECT_EQ(files[2].pending(), refuseAt == 0) << refuseAt;  // listed before its copy, described after
+    EXPECT_EQ(found->second.menu.isEmpty(), refuseAt == 0) << refuseAt;
+    const auto out = installrecord::Uninstall(found->first, found->second);
+    EXPECT_TRUE(out.failed.isEmpty() && out.changed.isEmpty() && out.notOurs.isEmpty()) << refuseAt;
+    EXPECT_FALSE(QFileInfo::exists(target)) << refuseAt;
     EXPECT_FALSE(QFileInfo::exists(installrecord::Dir())) << refuseAt;
+    EXPECT_FALSE(QFileInfo::exists(w.home.data() + "/icons")) << refuseAt;
   }
+}
+
+// A record that cannot be written at the start fails the run before anything is made.
+TEST_F(SetupInstallRun, ARecordThatCannotBeWrittenFailsTheRunFirst) {
+  ASSERT_TRUE(QDir().mkpath(world.home.state()));
+  ASSERT_TRUE(support::WriteFile(installrecord::Dir(), "not a directory"));
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(messages(), QStringList({"ERROR copying file!!"}));
+  EXPECT_FALSE(QFileInfo::exists(target()));
 }
 
 // The icons cannot be written (a file stands where the theme's directory goes): the item's message.
@@ -357,4 +380,28 @@ TEST(SetupExpandCopy, ReplacesARunningProgram) {
   EXPECT_EQ(support::ReadFile(running), media.program);
   p.kill();
   p.waitForFinished();
+}
+
+// A target that no launcher can run a program from is refused before anything is made; the page stays.
+TEST_F(SetupInstallRun, ATargetWithAPercentSignOrALineBreakIsRefused) {
+  for (const QString& name : {QStringLiteral("100%"), QStringLiteral("two\nlines"),
+                              QStringLiteral("tab\there"), QStringLiteral("%u")}) {
+    SCOPED_TRACE(name.toStdString());
+    support::BoxRecorder b;
+    const QString dir = world.home.data() + "/" + name;
+    page.DirName->setText(dir);
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(b.shown().size(), 1u);
+    EXPECT_EQ(b.shown()[0].text,
+              "Tocsin cannot be installed in a directory whose name holds a % sign or a line break.");
+    EXPECT_EQ(b.shown()[0].caption, "Setup");
+    EXPECT_EQ(b.shown()[0].icon, msgbox::Icon::Information);
+    EXPECT_FALSE(QFileInfo::exists(dir));
+    EXPECT_FALSE(QFileInfo::exists(installrecord::Dir()));
+    EXPECT_TRUE(world.progman->commands.isEmpty());
+    EXPECT_EQ(page.DirName->text(), dir);
+  }
+  // Blanks, quotes and backslashes are fine.
+  page.DirName->setText(world.home.data() + "/a \"b\" c\\d");
+  EXPECT_EQ(run(), 1);
 }

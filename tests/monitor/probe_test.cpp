@@ -42,9 +42,9 @@ TEST_F(Probe, RefusedLoopbackPortIsReachableAtOnce) {
   use(kFarTimeoutMs, RefusedPort());
   EXPECT_EQ(timed("127.0.0.1"), 0);
   EXPECT_LT(elapsedMs, kFarTimeoutMs / 3);
-  EXPECT_TRUE(Connected);
-  EXPECT_FALSE(SocketOpen);
-  EXPECT_EQ(ProbeSocket, -1);
+  EXPECT_TRUE(ProbeState().Connected);
+  EXPECT_FALSE(ProbeState().SocketOpen);
+  EXPECT_EQ(ProbeState().ProbeSocket, -1);
 }
 
 TEST_F(Probe, AcceptingListenerIsReachable) {
@@ -80,8 +80,8 @@ TEST_F(Probe, AttemptsThatCannotStartEndByTheTimeout) {
     use(timeoutMs, c.echoService ? std::optional<quint16>(listener.port()) : std::nullopt);
     EXPECT_EQ(timed(c.address), 1) << c.address;
     EXPECT_GE(elapsedMs, timeoutMs) << c.address;
-    EXPECT_FALSE(Connected) << c.address;
-    EXPECT_FALSE(SocketOpen) << c.address;
+    EXPECT_FALSE(ProbeState().Connected) << c.address;
+    EXPECT_FALSE(ProbeState().SocketOpen) << c.address;
     EXPECT_EQ(LastProbeCauseText().toStdString(), c.cause);
   }
   EXPECT_EQ(listener.drain(), 0);
@@ -225,9 +225,9 @@ TEST_F(Probe, CallDuringACheckMakesNoSecondAttempt) {
   use(300, listener.port());
   int inner = -1, socketDuring = -2, socketAfterInner = -3;
   QTimer::singleShot(50, [&] {
-    socketDuring = ProbeSocket;
+    socketDuring = ProbeState().ProbeSocket;
     inner = ProbeAddress("127.0.0.1");
-    socketAfterInner = ProbeSocket;
+    socketAfterInner = ProbeState().ProbeSocket;
   });
   EXPECT_EQ(ProbeAddress("000.000.000.000"), 1);
   EXPECT_EQ(inner, 1);  // answered from the attempt under way, which had no answer yet
@@ -243,7 +243,7 @@ TEST_F(Probe, QuittingDuringACheckCleansUp) {
   use(kFarTimeoutMs, RefusedPort());
   int socketDuring = -1;
   QTimer::singleShot(50, [&] {
-    socketDuring = ProbeSocket;
+    socketDuring = ProbeState().ProbeSocket;
     QCoreApplication::exit(0);
   });
   QElapsedTimer t;
@@ -251,7 +251,7 @@ TEST_F(Probe, QuittingDuringACheckCleansUp) {
   EXPECT_EQ(ProbeAddress("0.0.0.0"), 1);
   EXPECT_LT(t.elapsed(), kFarTimeoutMs / 3);
   EXPECT_GE(socketDuring, 0);
-  EXPECT_FALSE(SocketOpen);
+  EXPECT_FALSE(ProbeState().SocketOpen);
   EXPECT_EQ(OpenDescriptors(), before);
   // Let the application's quit run its course, so that event loops run again.
   QTimer::singleShot(0, [] { QCoreApplication::quit(); });

@@ -42,6 +42,32 @@ TEST(SettingsPath, XdgConfigHomeOrTheDefault) {
   }
 }
 
+// The start-up reader takes Notify from the same read as the four keys, by ReadNotifySetting()'s rule.
+TEST(SettingsRead, StartupReadsNotifyWithTheOtherKeys) {
+  support::TempHome home;
+  struct Case {
+    const char* file;
+    bool want;
+  };
+  const Case cases[] = {
+      {"[Tocsin]\nNotify=1\nFrequency=30\n", true},
+      {"[Tocsin]\nFrequency=30\nnotify = 0x1 \n", true},
+      {"[Tocsin]\nFrequency=30\nNotify=2\n", false},
+      {"[Tocsin]\nFrequency=30\nNotify=yes\n", false},
+      {"[Tocsin]\nFrequency=30\n[Other]\nNotify=1\n", false},
+      {"[Tocsin]\nFrequency=30\n", false},
+  };
+  for (const Case& c : cases) {
+    writeIni(c.file);
+    TMonitorSettings s;
+    bool notify = !c.want;
+    ReadStartupSettings(s, &notify);
+    EXPECT_EQ(notify, c.want) << c.file;
+    EXPECT_EQ(ReadNotifySetting(), c.want) << c.file;
+    EXPECT_EQ(s.Frequency, 30) << c.file;
+  }
+}
+
 TEST(SettingsRead, NoFileGivesEachReadersDefaultsAndCreatesNothing) {
   support::TempHome home;
   support::EnvVar xdg("XDG_CONFIG_HOME", (home.path() + "/not-yet").toUtf8());
@@ -209,7 +235,7 @@ TEST(SettingsWrite, RefusedWhenTheDirectoryCannotBeMade) {
   EXPECT_EQ(r.message, "Not a directory");
 
   support::BoxRecorder boxes;
-  ShowUnableToWrite(nullptr, IniPath(), r.message);
+  ShowUnableToWrite(nullptr, IniPath(), atomicfile::MessageOf(r));
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].text,
             "Unable to write to " + home.path() + "/blocker/conf/tocsin.ini.\nNot a directory");
@@ -250,7 +276,7 @@ TEST(SettingsWrite, AControlCharacterInAnyValueWritesNoKey) {
     writeIni(old);
     const profile::WriteResult r = WriteSettings(c.address, c.name, 2, 30);
     EXPECT_FALSE(r.ok()) << c.what;
-    EXPECT_FALSE(r.message.isEmpty()) << c.what;
+    EXPECT_FALSE(r.message.empty()) << c.what;
     EXPECT_EQ(support::ReadFile(IniPath()), old) << c.what;
   }
 }

@@ -31,7 +31,7 @@ class Uninstall : public ::testing::Test {
       ASSERT_TRUE(support::WriteFile(record.target + "/" + name, name));
       record.files.push_back(*installrecord::Describe(record.target + "/" + name));
     }
-    ASSERT_TRUE(installrecord::Write(record));
+    ASSERT_TRUE(installrecord::Write(record).ok());
     ASSERT_EQ(IniPath(), home.config() + "/tocsin.ini");
   }
 };
@@ -51,12 +51,15 @@ TEST_F(Uninstall, YesRemovesAndTheFinalBoxSaysWhatWasKept) {
   boxes.answer(QMessageBox::Yes);
   EXPECT_EQ(UninstallProgram(record.program), 0);
   ASSERT_EQ(boxes.shown().size(), 2u);
-  const QString final = boxes.shown()[1].text;
+  // A summary, every path in the details.
+  EXPECT_EQ(
+      boxes.shown()[1].text,
+      "Tocsin has been removed: 2 files and folders.\n\nKept: 1 changed since the install, 1 not empty.");
+  const QString details = boxes.shown()[1].details;
   EXPECT_TRUE(
-      final.startsWith("Tocsin has been removed, except:\n\nKept, changed since the install:\n"
-                       "~/.local/share/tocsin/Tocsin.hlp\n\nKept, not empty:\n~/.local/share/tocsin\n\n"
-                       "Removed:\n~/.local/share/tocsin/Tocsin.exe\n"))
-      << final.toStdString();
+      details.startsWith("Kept, changed since the install:\n~/.local/share/tocsin/Tocsin.hlp\n\nKept, not "
+                         "empty:\n~/.local/share/tocsin\n\nRemoved:\n~/.local/share/tocsin/Tocsin.exe\n"))
+      << details.toStdString();
   EXPECT_EQ(boxes.shown()[1].icon, msgbox::Icon::Warning);
   EXPECT_FALSE(QFile::exists(record.program));
   EXPECT_EQ(support::ReadFile(record.target + "/Tocsin.hlp"), "edited");
@@ -69,7 +72,7 @@ TEST_F(Uninstall, ARunningMonitorOfTheTargetLeavesOnlyCancel) {
   QFile::remove(record.program);
   ASSERT_TRUE(QFile::copy(sleep, record.program));
   record.files[0] = *installrecord::Describe(record.program);
-  ASSERT_TRUE(installrecord::Write(record));
+  ASSERT_TRUE(installrecord::Write(record).ok());
   QProcess running;
   running.start(record.program, {"60"});
   ASSERT_TRUE(running.waitForStarted());

@@ -1,7 +1,5 @@
 // Atomic file replacement: the callers' options, refusals with their cause, a full disk, leftovers, and a
 // writer killed at hundreds of points.
-#include "atomicfile.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,6 +18,7 @@
 #include <random>
 #include <thread>
 
+#include "atomicfile_qt.h"
 #include "atomicfile_versions.h"
 #include "support.h"
 
@@ -154,10 +153,10 @@ TEST(AtomicFile, CallersOptionsAndRefusals) {
         reader.join();
       }
 
-      EXPECT_EQ(r.error, c.error) << r.message.toStdString();
-      EXPECT_EQ(r.ok(), r.message.isEmpty()) << r.message.toStdString();
+      EXPECT_EQ(r.error, c.error) << r.message;
+      EXPECT_EQ(r.ok(), r.message.empty()) << r.message;
       if (c.error != 0 && c.error != EINVAL) {
-        EXPECT_EQ(r.message, QString::fromLocal8Bit(strerror(c.error)));
+        EXPECT_EQ(r.message, strerror(c.error));
       }
       const bool isFile = c.kind != Kind::Device && c.kind != Kind::Pipe && c.kind != Kind::Directory &&
                           c.kind != Kind::UnderFile;
@@ -202,7 +201,7 @@ TEST(AtomicFile, AnUnnamedTemporaryFileIsNeverSeenAndACancelledWriteLeavesNothin
     const QString target = dir.filePath("t.ini");
     ASSERT_TRUE(support::WriteFile(target, "old"));
     {
-      atomicfile::Writer w(target, {.namedTemporary = named});
+      atomicfile::Writer w(atomicfile::PathOf(target), {.namedTemporary = named});
       ASSERT_TRUE(w.open().ok());
       ASSERT_TRUE(w.write("new", 3));
       EXPECT_EQ(entries(dir.path()).size(), named ? 2 : 1);
@@ -211,7 +210,7 @@ TEST(AtomicFile, AnUnnamedTemporaryFileIsNeverSeenAndACancelledWriteLeavesNothin
     EXPECT_EQ(entries(dir.path()), QStringList{"t.ini"});
     EXPECT_EQ(support::ReadFile(target), "old");
 
-    atomicfile::Writer w(target, {.namedTemporary = named});
+    atomicfile::Writer w(atomicfile::PathOf(target), {.namedTemporary = named});
     EXPECT_FALSE(w.write("x", 1));  // not open
     EXPECT_FALSE(w.commit().ok());
     EXPECT_EQ(support::ReadFile(target), "old");
@@ -311,7 +310,7 @@ TEST_F(FullDisk, WriteThatFitsSucceedsAndOneThatDoesNotIsRefused) {
   ASSERT_TRUE(atomicfile::Replace(file, fits).ok());
   EXPECT_EQ(support::ReadFile(file), fits);
   // Written through the writer in pieces, as the installer and the tool write.
-  atomicfile::Writer w(file);
+  atomicfile::Writer w(atomicfile::PathOf(file));
   ASSERT_TRUE(w.open().ok());
   const QByteArray piece(1000, 'n');
   for (int i = 0; i < 5; ++i) w.write(piece.data(), piece.size());
@@ -363,7 +362,7 @@ void killWriters(bool named, int kills) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
 
-    const int k = atomicfile_test::VersionOf(support::ReadFile(target));
+    const int k = atomicfile_test::VersionOf(support::ReadFile(target).toStdString());
     ASSERT_GE(k, 0) << "kill " << i << ": the target is torn";
     if (k > 0) ++replaced;
     QStringList left = entries(dir.path());
@@ -374,7 +373,7 @@ void killWriters(bool named, int kills) {
       ASSERT_TRUE(left.first().startsWith(".t.ini.") && left.first().size() == 13)
           << left.first().toStdString();
       if (!named) {
-        EXPECT_GE(atomicfile_test::VersionOf(support::ReadFile(dir.filePath(left.first()))), 0)
+        EXPECT_GE(atomicfile_test::VersionOf(support::ReadFile(dir.filePath(left.first())).toStdString()), 0)
             << "kill " << i << ": an incomplete temporary file was named";
       }
     }

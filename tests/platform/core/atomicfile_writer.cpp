@@ -2,7 +2,6 @@
 // temporary file when NAMED is 1. Writes one byte to standard output when it starts.
 #include <unistd.h>
 
-#include <QString>
 #include <cstdio>
 
 #include "atomicfile.h"
@@ -10,14 +9,14 @@
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
-  const QString target = QString::fromLocal8Bit(argv[1]);
+  const std::string target = argv[1];
   atomicfile::Options options;
   options.namedTemporary = argv[2][0] == '1';
   if (write(STDOUT_FILENO, "r", 1) != 1) return 1;
   for (int k = 1;; ++k) {
     const atomicfile::Result r = atomicfile::Replace(target, atomicfile_test::Version(k), options);
     if (!r.ok()) {
-      std::fprintf(stderr, "atomicfile_writer: %s\n", qPrintable(r.message));
+      std::fprintf(stderr, "atomicfile_writer: %s\n", r.message.c_str());
       return 1;
     }
   }

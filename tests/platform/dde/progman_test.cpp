@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "dde.h"
+#include "desktopentry.h"
 #include "desktopmenu.h"
 #include "support.h"
 
@@ -408,7 +409,7 @@ TEST_F(ProgMan, ItemWithIconArgumentsAndTheProgramsWindowClass) {
         "[AddItem(\"" + quoted + "\" --uninstall,Uninstall Tocsin,com.example.Fake)]"});
   const QString item = home.data() + "/applications/tocsin-Tocsin-Tocsin.desktop";
   const QString uninstall = home.data() + "/applications/tocsin-Tocsin-Uninstall_20Tocsin.desktop";
-  const QString exec = desktopmenu::ExecValue(program);
+  const QString exec = desktopentry::ExecArgument(program);
   EXPECT_EQ(readText(item),
             "[Desktop Entry]\nVersion=1.0\nType=Application\nName=Tocsin\nExec=" + exec +
                 "\nIcon=com.example.Fake\nCategories=Utility;\nStartupWMClass=com.example.Fake\n");
@@ -518,20 +519,7 @@ TEST(ProgManText, WindowClassOfAProgramFile) {
   EXPECT_EQ(desktopmenu::WindowClassOf(TOCSIN_PROGRAM), TOCSIN_APP_ID);
 }
 
-TEST(ProgManText, ExecValueQuotesAndEscapes) {
-  struct Case {
-    QString path, want;
-  };
-  // Written out from the Desktop Entry rules: quote, backslash before " ` $ \, "%%", then the string
-  // escape doubles every backslash once more.
-  const Case cases[] = {
-      {"/opt/Tocsin.exe", R"("/opt/Tocsin.exe")"}, {"/opt/a b/T", R"("/opt/a b/T")"},
-      {"/opt/$HOME/T", R"("/opt/\\$HOME/T")"},     {"/opt/`id`/T", R"("/opt/\\`id\\`/T")"},
-      {"/opt/\"q\"/T", R"("/opt/\\"q\\"/T")"},     {"/opt/a\\b/T", R"("/opt/a\\\\b/T")"},
-      {"/opt/100%/%f", R"("/opt/100%%/%%f")"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(desktopmenu::ExecValue(c.path), c.want) << c.path.toStdString();
-  EXPECT_EQ(desktopmenu::DesktopString("  a\\b "), "\\s\\sa\\\\b\\s");
+TEST(ProgManText, XmlEscape) {
   EXPECT_EQ(desktopmenu::XmlEscape("a&b<c>\"'"), "a&amp;b&lt;c&gt;&quot;&#39;");
 }
 

@@ -2,7 +2,9 @@
 // on every edge of its buffers, whatever pieces the source hands out; and a source that fails or ends early.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QRandomGenerator>
+#include <cstring>
 
 #include "bytes.h"
 #include "lzss.h"
@@ -21,7 +23,7 @@ class PiecewiseSource : public bytes::Source {
  public:
   PiecewiseSource(QByteArrayView data, qint64 step, qint64 failAt = -1)
       : data_(data), step_(step), failAt_(failAt) {}
-  qint64 read(uchar* buf, qint64 max) override {
+  int64_t read(uint8_t* buf, int64_t max) override {
     if (failAt_ >= 0 && pos_ >= failAt_) return -1;
     qint64 n = std::min<qint64>(max, data_.size() - pos_);
     if (step_ > 0) n = std::min(n, step_);

@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 
 #include "bytes.h"
+#include "lzcopy.h"
 #include "support.h"
-#include "szdd.h"
 
 namespace {
 

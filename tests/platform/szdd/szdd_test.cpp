@@ -1,6 +1,4 @@
 // The SZDD codec against the format: hand-made streams, round trips, damaged files and the LZCopy contract.
-#include "szdd.h"
-
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -9,6 +7,8 @@
 #include <QTemporaryDir>
 
 #include "bytes.h"
+#include "lzcopy.h"
+#include "support.h"
 
 namespace {
 
@@ -167,7 +167,7 @@ TEST(SzddLastChar, IsTheNamesLastCharacterOrZero) {
   EXPECT_EQ(szdd::LastCharOf("Tocsin.hlp"), 'p');
   EXPECT_EQ(szdd::LastCharOf("README.TXT"), 'T');
   EXPECT_EQ(szdd::LastCharOf(""), 0);
-  EXPECT_EQ(szdd::LastCharOf(QStringLiteral("caf\u00E9")), 0);
+  EXPECT_EQ(szdd::LastCharOf("caf\xC3\xA9"), 0);  // UTF-8
   EXPECT_EQ(szdd::LastCharOf("name "), 0);
 }
 
@@ -279,7 +279,7 @@ TEST(LZCopy, RefusesDevicesThatAreNotOpenTheRightWay) {
 TEST(LZCopy, AFullDiskIsAWriteErrorNotSuccess) {
   // /dev/full accepts the buffered write and fails on flush: the error must still come back.
   QFile full("/dev/full");
-  if (!full.exists()) GTEST_SKIP() << "no /dev/full";
+  TOCSIN_REQUIRE(full.exists(), "/dev/full");
   ASSERT_TRUE(full.open(QIODevice::WriteOnly));
   QByteArray in = compress(textLike(1000, 14));
   QBuffer source(&in);

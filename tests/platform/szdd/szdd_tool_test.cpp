@@ -33,7 +33,7 @@ QString fixture(const char* name) {
 // One line on stderr, naming the tool.
 void expectOneLineMessage(const Run& r) {
   EXPECT_NE(r.exitCode, 0);
-  EXPECT_TRUE(r.err.startsWith("szdd: ") || r.err.startsWith("usage: ")) << r.err.constData();
+  EXPECT_TRUE(r.err.startsWith("szdd: ")) << r.err.constData();
   EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
 }
 
@@ -124,12 +124,42 @@ TEST_F(SzddTool, APipeIsWrittenInPlace) {
   EXPECT_EQ(support::ReadFile(path("received")), support::ReadFile(fixture("szdd-original.txt")));
 }
 
-TEST_F(SzddTool, WrongArgumentsPrintUsage) {
-  const QStringList cases[] = {
-      {}, {"expand", "one"}, {"compress", "--name"}, {"unpack", "a", "b"}, {"compress", "a", "b", "c"}};
-  for (const auto& args : cases) {
-    auto r = szddTool(args);
-    EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
-    EXPECT_TRUE(r.err.startsWith("usage: ")) << r.err.constData();
+// A wrong command line: getopt_long's words, or the same style for the operands, then the Try line; exit 2.
+TEST_F(SzddTool, WrongCommandLinesSayWhatIsWrongAndExitWith2) {
+  const std::pair<QStringList, const char*> cases[] = {
+      {{}, "szdd: missing operand"},
+      {{"expand", "one"}, "szdd: missing operand after 'one'"},
+      {{"compress", "--name"}, "szdd: option '--name' requires an argument"},
+      {{"compress", "-n"}, "szdd: option requires an argument -- 'n'"},
+      {{"--bogus", "expand", "a", "b"}, "szdd: unrecognized option '--bogus'"},
+      {{"-x", "expand", "a", "b"}, "szdd: invalid option -- 'x'"},
+      {{"--help=x"}, "szdd: option '--help' doesn't allow an argument"},
+      {{"unpack", "a", "b"}, "szdd: unknown command 'unpack'"},
+      {{"compress", "a", "b", "c"}, "szdd: extra operand 'c'"},
+      {{"expand", "--name=x", "a", "b"}, "szdd: option '--name' is for compress only"},
+  };
+  for (const auto& [args, first] : cases) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const auto r = szddTool(args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, QByteArray(first) + "\nTry 'szdd --help' for more information.\n");
   }
+  EXPECT_FALSE(QFile::exists("b"));
+}
+
+// --help acts where it stands, on standard output; options may stand anywhere, a prefix names a long option.
+TEST_F(SzddTool, HelpAndOptionsAnywhere) {
+  QProcess p;
+  p.start(SZDD_TOOL, {"expand", "--help", "--bogus"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0);
+  const QByteArray help = p.readAllStandardOutput();
+  EXPECT_TRUE(help.startsWith("Usage: szdd compress [--name NAME] IN OUT\n")) << help.constData();
+  for (const char* option : {"-n, --name NAME", "-h, --help", "--version"})
+    EXPECT_TRUE(help.contains(option)) << option;
+
+  ASSERT_TRUE(support::WriteFile(path("in.txt"), "Tocsin"));
+  auto r = szddTool({"compress", path("in.txt"), "--na", "x.hlp", path("out.hl_")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_EQ(support::ReadFile(path("out.hl_"))[9], 'p');
 }

@@ -1,14 +1,19 @@
-#include "workspaces.h"
-
+// The widget layer's X11 requests (xcb): the window properties for all workspaces and the frame request.
 #include <xcb/xcb.h>
 
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include "window.h"
+#include "workspaces.h"
 
 namespace {
 
@@ -16,9 +21,12 @@ constexpr quint32 kAllDesktops = 0xFFFFFFFF;
 constexpr quint32 kStateAdd = 1;
 constexpr quint32 kSourceApplication = 1;
 
+// The application's X connection; nullptr on any other platform (offscreen offers the interface without a
+// connection of its own).
 xcb_connection_t* connection() {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->connection() : nullptr;
+  if (!x11 || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  return x11->connection();
 }
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
@@ -131,5 +139,67 @@ void SendOnAllWorkspaces(QWidget* window) {
   sendToRoot(c, root, w, a.desktop, kAllDesktops, kSourceApplication, 0, 0);
   if (stickySupported(c, root, a))
     sendToRoot(c, root, w, a.state, kStateAdd, a.sticky, 0, kSourceApplication);
+  xcb_flush(c);
+}
+
+std::optional<QMargins> RequestFrameExtents(QWindow* window) {
+  xcb_connection_t* c = connection();
+  if (!c) return std::nullopt;
+  const auto w = xcb_window_t(window->winId());
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
+  sendToRoot(c, root, w, atom(c, "_NET_REQUEST_FRAME_EXTENTS"), 0, 0, 0, 0);
+  xcb_flush(c);
+  QElapsedTimer waited;
+  waited.start();
+  // A window manager answers within milliseconds; one that does not know the request never does.
+  while (waited.elapsed() < 300) {
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    std::optional<QMargins> m;
+    if (r && r->format == 32 && xcb_get_property_value_length(r) == 16) {
+      const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));  // left, right, top, bottom
+      m = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+    }
+    free(r);
+    if (m) return m;
+    QThread::msleep(2);
+  }
+  return std::nullopt;
+}
+
+void ActivateWithStartupId(QWidget* window, const QByteArray& startupId) {
+  window = window->window();
+  window->show();
+  window->raise();
+  xcb_connection_t* c = connection();
+  if (!c || !window->windowHandle() || !window->windowHandle()->isExposed()) {
+    window->activateWindow();
+    return;
+  }
+  const auto w = xcb_window_t(window->winId());
+  const xcb_window_t root = rootOf(c, w);
+  if (root == XCB_WINDOW_NONE) return;
+  // The launch's time is the number after "_TIME" at the id's end; without one, the current time (0).
+  quint32 time = 0;
+  const qsizetype at = startupId.lastIndexOf("_TIME");
+  if (at >= 0) time = startupId.mid(at + 5).toUInt();
+  sendToRoot(c, root, w, atom(c, "_NET_ACTIVE_WINDOW"), kSourceApplication, time, 0, 0);
+  if (!startupId.isEmpty()) {
+    // "remove: ID=<id>" in 20-byte pieces, the first of type _NET_STARTUP_INFO_BEGIN, with a terminating
+    // NUL; the id holds no quotes, spaces or backslashes (the caller checked), so it needs no quoting.
+    const QByteArray message = "remove: ID=" + startupId + '\0';
+    const xcb_atom_t begin = atom(c, "_NET_STARTUP_INFO_BEGIN"), more = atom(c, "_NET_STARTUP_INFO");
+    for (qsizetype i = 0; i < message.size(); i += 20) {
+      xcb_client_message_event_t e;
+      std::memset(&e, 0, sizeof e);
+      e.response_type = XCB_CLIENT_MESSAGE;
+      e.format = 8;
+      e.window = w;
+      e.type = i == 0 ? begin : more;
+      std::memcpy(e.data.data8, message.constData() + i, size_t(qMin<qsizetype>(20, message.size() - i)));
+      xcb_send_event(c, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char*>(&e));
+    }
+  }
   xcb_flush(c);
 }

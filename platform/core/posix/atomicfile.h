@@ -16,12 +16,14 @@
 // file that is not a regular one (unless Options::inPlaceForDevices). A failure removes the temporary file
 // and leaves the target as it was; only a failure after the rename (closing the file, syncing the
 // directory) leaves the new contents in place, and is still reported.
+//
+// Standard C++ and POSIX only, for programs without Qt; atomicfile_qt.h adapts it to Qt's strings and
+// devices.
 #include <sys/types.h>
 
-#include <QByteArray>
-#include <QByteArrayView>
-#include <QIODevice>
-#include <QString>
+#include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace atomicfile {
 
@@ -38,7 +40,7 @@ struct Options {
 // user can read ("No space left on device").
 struct Result {
   int error = 0;
-  QString message;
+  std::string message;
   bool ok() const { return error == 0; }
 };
 
@@ -46,7 +48,8 @@ struct Result {
 // that was not committed cancels it.
 class Writer {
  public:
-  explicit Writer(const QString& path, const Options& options = {});
+  // path: the file name's bytes as the system takes them.
+  explicit Writer(std::string path, const Options& options = {});
   ~Writer();
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
@@ -54,7 +57,7 @@ class Writer {
   // Checks the target and creates the temporary file.
   Result open();
   // Appends bytes (buffered); false once any step has failed, with result() saying why.
-  bool write(const void* data, qsizetype size);
+  bool write(const void* data, size_t size);
   // Writes what is buffered, syncs, renames and syncs the directory.
   Result commit();
   // Drops the temporary file; the target stays as it was. (A device written in place keeps what it got.)
@@ -63,38 +66,22 @@ class Writer {
   const Result& result() const { return result_; }
 
  private:
-  Result fail(int error, const QString& message = {});
+  Result fail(int error, const char* message = nullptr);
   bool flushBuffer();
 
-  QString path_;
   Options options_;
   Result result_;
-  QByteArray target_;  // the file that is replaced, links resolved
-  QByteArray dir_;
-  QByteArray prefix_;    // ".NAME." of the temporary files
-  QByteArray tempName_;  // the temporary file's path, once it has one
-  QByteArray buffer_;
+  std::string target_;  // the file that is replaced, links resolved
+  std::string dir_;
+  std::string prefix_;    // ".NAME." of the temporary files
+  std::string tempName_;  // the temporary file's path, once it has one
+  std::string buffer_;
   int fd_ = -1;
   bool inPlace_ = false;
   enum class State { Closed, Open, Failed, Done } state_ = State::Closed;
 };
 
 // Replaces path by bytes in one call.
-Result Replace(const QString& path, QByteArrayView bytes, const Options& options = {});
-
-// An unbuffered, write-only QIODevice over an open Writer, for code that writes to a QIODevice; a failed
-// write sets the device's error string to the writer's message.
-class Device : public QIODevice {
- public:
-  explicit Device(Writer& writer);
-  bool isSequential() const override { return true; }
-
- protected:
-  qint64 readData(char*, qint64) override { return -1; }
-  qint64 writeData(const char* data, qint64 size) override;
-
- private:
-  Writer& writer_;
-};
+Result Replace(const std::string& path, std::string_view bytes, const Options& options = {});
 
 }  // namespace atomicfile
