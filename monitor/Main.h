@@ -74,16 +74,11 @@ class TPingForm : public QWidget {
   // The menu toggles.
   void Notify1Click(bool on);
   void Login1Click(bool on);
-<<<<<<< HEAD
-  // How long after the first show an activation is waited for before its work runs anyway.
-  static constexpr int kActivationWaitMs = 1000;
   // While no address is set: activations this soon after the setup dialog closed do not reopen it; a later
   // activation reopens it after this wait, unless the press or key that activated the window asks for the
   // menu.
   static constexpr int kSetupClosingMs = 1000;
   static constexpr int kMenuRequestMs = 200;
-=======
->>>>>>> main
 
   TPanel* Panel1;
   TSmiley* ServerSmiley;
