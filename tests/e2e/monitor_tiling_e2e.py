@@ -85,13 +85,14 @@ def sway_case(prefix, uid, gid, xwayland, rules):
         if rules:
             f.write(SWAY_RULES)
     os.chown(config, uid, gid)
-    env = {"PATH": "/usr/bin:/bin", "HOME": home, "XDG_RUNTIME_DIR": run, "LANG": "C.UTF-8",
+    env = {"PATH": "/usr/bin:/bin", "HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+           "XDG_RUNTIME_DIR": run, "LANG": "C.UTF-8",
            "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1", "DBUS_SESSION_BUS_ADDRESS": "disabled:",
            "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "")}
     procs = []
     what = "sway %s XWayland, %s the rules" % ("with" if xwayland else "without", "with" if rules else "without")
     try:
-        sway = subprocess.Popen(prefix + ["env"] + ["%s=%s" % kv for kv in env.items()] + ["sway", "-c", config],
+        sway = subprocess.Popen(prefix + ["env", "-i"] + ["%s=%s" % kv for kv in env.items()] + ["sway", "-c", config],
                                 stdout=subprocess.DEVNULL, stderr=open(os.path.join(top, "sway.log"), "w"))
         procs.append(sway)
         sock = d.wait_for("sway's socket", lambda: [n for n in os.listdir(run) if n.startswith("sway-ipc")], 20)[0]
@@ -103,7 +104,7 @@ def sway_case(prefix, uid, gid, xwayland, rules):
             display = d.wait_for("XWayland's display", lambda: open(os.path.join(run, "display")).read().strip()
                                  if os.path.exists(os.path.join(run, "display")) else "", 20)
             client["DISPLAY"] = display  # both named: the monitor takes X11
-        monitor = subprocess.Popen(prefix + ["env"] + ["%s=%s" % kv for kv in client.items()] + [TOCSIN],
+        monitor = subprocess.Popen(prefix + ["env", "-i"] + ["%s=%s" % kv for kv in client.items()] + [TOCSIN],
                                    cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         procs.append(monitor)
 
@@ -178,7 +179,8 @@ def i3_case(rule):
         config = os.path.join(top, "i3.cfg")
         with open(config, "w") as f:
             f.write("# i3 config file (v4)\nfont pango:DejaVu Sans 8\n" + (I3_RULE if rule else ""))
-        env = dict(os.environ, DISPLAY=display, HOME=home, XDG_RUNTIME_DIR=run, DBUS_SESSION_BUS_ADDRESS="disabled:")
+        env = dict(os.environ, DISPLAY=display, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_RUNTIME_DIR=run, DBUS_SESSION_BUS_ADDRESS="disabled:")
         env.pop("WAYLAND_DISPLAY", None)
         log = os.path.join(ARTEFACTS, "i3.log")
         i3 = subprocess.Popen(["i3", "-c", config], env=env, stdout=subprocess.DEVNULL, stderr=open(log, "w"))
