@@ -70,7 +70,7 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
   }
   TApplication app(argc, argv);
   PrefetchWorkspaces();
-  cmdline::EndStartup();
+  cmdline::EndStartup(QGuiApplication::platformName());
   SetApplicationId();
   app.setTitle(QStringLiteral("Tocsin"));
   SetHelpFile(QStringLiteral("Tocsin.hlp"));
@@ -115,7 +115,7 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
 
 int RunUninstall(int& argc, char** argv) {
   TApplication app(argc, argv);
-  cmdline::EndStartup();
+  cmdline::EndStartup(QGuiApplication::platformName());
   SetApplicationId();
   app.setTitle(QStringLiteral("Tocsin"));
   app.setWindowIcon(ProgramIcon());
