@@ -48,8 +48,9 @@ class Run:
                     "<Menu><Name>Applications</Name><DefaultAppDirs/><DefaultDirectoryDirs/>"
                     "<DefaultMergeDirs/></Menu>\n")
         self.env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_") and k != "QT_QPA_PLATFORM"}
+        # The installers' lock lives in this case's own directory, not in the user's (every case runs as one user).
         self.env.update(HOME=self.home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_DIRS=system + "/config",
-                        XDG_DATA_DIRS=system + "/data")
+                        XDG_DATA_DIRS=system + "/data", TOCSIN_SETUP_LOCK_DIR=runtime)
         self.shots = 0
         self.procs = []
         os.makedirs(args.artefacts, exist_ok=True)
@@ -58,8 +59,8 @@ class Run:
     def target(self):
         return os.path.join(self.home, ".local/share/tocsin")
 
-    def start(self, program):
-        p = subprocess.Popen([program], env=self.env, cwd=self.tmp)
+    def start(self, program, env=None):
+        p = subprocess.Popen([program], env=env or self.env, cwd=self.tmp)
         self.procs.append(p)
         return p
 
@@ -201,7 +202,9 @@ def case_minimum(run):
 def case_second_instance(run):
     first = run.start(os.path.join(run.args.media, "setup"))
     welcome = page("Welcome", "the welcome page")
-    second = run.start(os.path.join(run.args.media, "setup"))
+    # The second one as after su: no runtime directory; it meets the first at the same lock.
+    without_runtime = {k: v for k, v in run.env.items() if k != "XDG_RUNTIME_DIR"}
+    second = run.start(os.path.join(run.args.media, "setup"), env=without_runtime)
     box = wait_window("Setup", pid=second.pid)
     run.shot("second-instance-box", above=box)
     key("Return", window=box)
