@@ -1,5 +1,5 @@
 // The monitor against a minimal Qt Widgets program (bench/minimal_qt.cpp), on Qt's offscreen platform and
-// under Xvfb with openbox, each run on a private session bus of its own (dbus-run-session):
+// under Xvfb with openbox, each run on a private session bus of its own (tests/support/session-bus):
 //  - time from start to the first paint event and peak resident memory (medians of 21 starts, the programs
 //    started in turn); under X also the time to the first pixels on the server: the first damage to the
 //    program's window after which the window shows a picture (three colours or more, where the pixels left
@@ -303,7 +303,7 @@ int main(int argc, char** argv) {
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return 2;
   self[n] = 0;
-  const int offscreen = runToEnd({"dbus-run-session", "--", self, "--suite", "offscreen"});
-  const int x = runToEnd({WITH_X, "dbus-run-session", "--", self, "--suite", "xcb"});
+  const int offscreen = runToEnd({SESSION_BUS, self, "--suite", "offscreen"});
+  const int x = runToEnd({WITH_X, SESSION_BUS, self, "--suite", "xcb"});
   return offscreen != 0 || x != 0;
 }

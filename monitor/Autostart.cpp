@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "Settings.h"
 #include "atomicfile_qt.h"
 #include "desktopentry.h"
 #include "installrecord.h"
@@ -15,7 +18,6 @@
 
 namespace {
 
-const QString EntryName = QStringLiteral("tocsin.desktop");
 // The application's own icon, under its application id.
 const char* const IconName = TOCSIN_APP_ID;
 
@@ -23,9 +25,13 @@ QString systemText() {
   return errno ? QString::fromLocal8Bit(std::strerror(errno)) : QString();
 }
 
+bool defaultFile() {
+  return AutostartName(IniPath()) == QStringLiteral("tocsin.desktop");
+}
+
 std::optional<QString> systemEntry() {
   for (const QString& dir : xdg::ConfigDirs()) {
-    const QString path = dir + QStringLiteral("/autostart/") + EntryName;
+    const QString path = dir + QStringLiteral("/autostart/") + AutostartName(IniPath());
     if (QFileInfo(path).isFile()) return path;
   }
   return std::nullopt;
@@ -49,8 +55,23 @@ std::optional<AutostartError> write(const QByteArray& bytes) {
 
 }  // namespace
 
+QString AutostartName(const QString& iniPath) {
+  const QFileInfo file(iniPath);
+  const QString dir = QFileInfo(DefaultIniPath()).path();
+  if (file.path() == dir) {
+    const QString name = file.fileName();
+    if (name == QStringLiteral("tocsin.ini")) return QStringLiteral("tocsin.desktop");
+    // tocsin-<n>.ini, n >= 2 written without leading zeros, as New Monitor names them.
+    static const QRegularExpression numbered(QStringLiteral("^tocsin-([2-9]|[1-9][0-9]{1,8})\\.ini$"));
+    const QRegularExpressionMatch m = numbered.match(name);
+    if (m.hasMatch()) return QStringLiteral("tocsin-%1.desktop").arg(m.captured(1));
+  }
+  const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(iniPath), QCryptographicHash::Sha256);
+  return QStringLiteral("tocsin-%1.desktop").arg(QString::fromLatin1(hash.toHex().left(16)));
+}
+
 QString AutostartPath() {
-  return xdg::ConfigHome() + QStringLiteral("/autostart/") + EntryName;
+  return xdg::ConfigHome() + QStringLiteral("/autostart/") + AutostartName(IniPath());
 }
 
 bool AutostartEnabled() {
@@ -65,7 +86,9 @@ QByteArray AutostartEntry(const QString& programPath) {
   e += "Type=Application\n";
   e += "Name=Tocsin\n";
   e += "Comment=Shows at a glance whether a network server answers\n";
-  e += "Exec=" + desktopentry::ExecArgument(programPath).toUtf8() + "\n";
+  QString exec = desktopentry::ExecArgument(programPath);
+  if (!defaultFile()) exec += QStringLiteral(" --config ") + desktopentry::ExecArgument(IniPath());
+  e += "Exec=" + exec.toUtf8() + "\n";
   e += QByteArray("Icon=") + IconName + "\n";
   e += "X-GNOME-Autostart-enabled=true\n";
   return e;

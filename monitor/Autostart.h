@@ -1,13 +1,19 @@
 #pragma once
-// Start at login: the user's autostart entry of the XDG Autostart specification,
-// $XDG_CONFIG_HOME/autostart/tocsin.desktop (~/.config when that is unset, empty or relative).
+// Start at login: the user's autostart entry of the XDG Autostart specification in
+// $XDG_CONFIG_HOME/autostart (~/.config when that is unset, empty or relative), one entry per settings file:
+// tocsin.desktop for the default file, tocsin-<n>.desktop for tocsin-<n>.ini beside it (n >= 2), else
+// tocsin-<the first 16 hex digits of the SHA-256 of the file's absolute path>.desktop. An entry of another
+// file than the default starts the program with --config and that file's absolute path.
 //
 // The entry in effect is the user's when there is one, otherwise the first of that name in the system's
 // autostart directories ($XDG_CONFIG_DIRS/autostart); an entry with Hidden=true counts as off.
 #include <QString>
 #include <optional>
 
-// The user's entry.
+// The entry's file name for the settings file at iniPath (absolute).
+QString AutostartName(const QString& iniPath);
+
+// The user's entry for the monitor's settings file (IniPath()).
 QString AutostartPath();
 
 // Whether the monitor starts at login.

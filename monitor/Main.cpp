@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QProcess>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWindow>
@@ -14,6 +15,7 @@
 #include "Autostart.h"
 #include "Config.h"
 #include "HelpViewer.h"
+#include "Instance.h"
 #include "Notifier.h"
 #include "Panel.h"
 #include "Settings.h"
@@ -22,6 +24,7 @@
 #include "accessible.h"
 #include "activation.h"
 #include "fonts.h"
+#include "messagebox.h"
 #include "text.h"
 #include "ui_PingForm.h"
 #include "window.h"
@@ -58,6 +61,7 @@ TPingForm::TPingForm(QWidget* parent)
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setToolTipsVisible(true);  // the hint of a disabled Notify on Change
   Setup1 = PopupMenu1->addAction(QStringLiteral("&Setup"), this, &TPingForm::Setup1Click);
+  NewMonitor1 = PopupMenu1->addAction(QStringLiteral("New &Monitor"), this, &TPingForm::NewMonitor1Click);
   Notify1 = PopupMenu1->addAction(QStringLiteral("&Notify on Change"));
   Notify1->setCheckable(true);
   connect(Notify1, &QAction::triggered, this, &TPingForm::Notify1Click);
@@ -83,12 +87,11 @@ void TPingForm::FormCreate() {
   ServerSmiley->setMood(TSmiley::smIndifferent);
   setVerdict(QStringLiteral("Checking"));
   MonitorSettings.NoAddress = false;
-  ServerName->setCaption(ReadStartupSettings(MonitorSettings));
+  ServerName->setCaption(ReadStartupSettings(MonitorSettings, &notifyOn_));
   updateAccessibleName();
   FitToName();
   Timer1.setInterval(int(MonitorSettings.Frequency) * 1000);  // at most 3,600,000 ms
   FirstActivation = true;
-  notifyOn_ = ReadNotifySetting();
 }
 
 void TPingForm::FitToName() {
@@ -107,6 +110,15 @@ void TPingForm::PlaceInCorner() {
   const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   if (!s) return;
   const QRect g = s->geometry();  // the whole screen, task bars included
+  if (instance_) {
+    instance_->SetState(Place(), MonitorSettings.ScreenLocation, width());
+    qsizetype me = 0;
+    const QList<instance::Member> stack = instance_->Stack(&me);
+    if (stack.size() > 1) {
+      move(instance::StackPosition(stack, me, g, height()));
+      return;
+    }
+  }
   const int right = g.left() + g.width() - width();
   const int bottom = g.top() + g.height() - height();
   switch (MonitorSettings.ScreenLocation) {
@@ -124,6 +136,33 @@ void TPingForm::PlaceInCorner() {
       break;
     default:
       break;
+  }
+}
+
+void TPingForm::setInstance(TInstance* instance) {
+  instance_ = instance;
+  connect(instance, &TInstance::stackChanged, this, &TPingForm::PlaceInCorner);
+  connect(instance, &TInstance::activateRequested, this, &TPingForm::ActivateFromOtherStart);
+}
+
+QString TPingForm::Place() const {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return {};
+  // ":1" and ":1.0" are one display; the screen is Qt's.
+  QString display = qEnvironmentVariable("DISPLAY");
+  const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+  const qsizetype dot = display.indexOf(QLatin1Char('.'), colon);
+  if (colon >= 0 && dot > colon) display.truncate(dot);
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  return display + QLatin1Char('/') + (s ? s->name() : QString());
+}
+
+void TPingForm::ActivateFromOtherStart(const QByteArray& startupId, const QByteArray& activationToken) {
+  if (!activationToken.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+  PlaceInCorner();
+  if (isActiveWindow()) {
+    QueueActivate();  // no activation event comes for a window that is active already
+  } else {
+    ActivateWithStartupId(this, startupId);
   }
 }
 
@@ -208,7 +247,7 @@ void TPingForm::CheckEnded() {
   setCheckDescription(statusLine_);
   if (TrayIcon) TrayIcon->setIcon(QIcon(ServerSmiley->Picture()));
   if (changed && notifyOn_) {
-    const QString name = ServerName->Caption();
+    const QString name = NameForPeople();
     Notifier->Notify(
         answered ? name + QStringLiteral(" answers again") : name + QStringLiteral(" is not answering"),
         statusLine_, !answered, ServerSmiley->Picture().toImage());
@@ -274,6 +313,7 @@ void TPingForm::Setup1Click() {
   updateAccessibleName();
   FitToName();
   MonitorSettings.NoAddress = MonitorSettings.ServerAddress == BlankAddress;
+  updateAccessibleName();  // the address it shows
   MonitorSettings.Frequency = ClampFrequency(MonitorSettings.Frequency);
   MonitorSettings.ScreenLocation = ClampScreenLocation(MonitorSettings.ScreenLocation);
   Timer1.setInterval(int(MonitorSettings.Frequency) * 1000);
@@ -282,6 +322,13 @@ void TPingForm::Setup1Click() {
   EnableTimer1();
   // The activation that closing the dialog brings may have come while the dialog was still open.
   if (isActiveWindow()) QueueActivate();
+}
+
+void TPingForm::NewMonitor1Click() {
+  const QString path = NewMonitorIniPath();
+  if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("--config"), path}))
+    msgbox::Show(this, QStringLiteral("Unable to start a monitor for %1.").arg(path),
+                 QStringLiteral("Tocsin"), msgbox::Icon::Critical);
 }
 
 void TPingForm::Exit1Click() {
@@ -350,8 +397,15 @@ void TPingForm::setVerdict(const QString& verdict) {
   updateAccessibleName();
 }
 
+QString TPingForm::NameForPeople() const {
+  if (!IniPathGiven()) return ServerName->Caption();
+  const QString address =
+      MonitorSettings.NoAddress ? QStringLiteral("no address") : MonitorSettings.ServerAddress;
+  return QStringLiteral("%1 (%2)").arg(ServerName->Caption(), address);
+}
+
 void TPingForm::updateAccessibleName() {
-  a11y::SetName(this, QStringLiteral("Tocsin: %1, %2").arg(ServerName->Caption(), verdict_));
+  a11y::SetName(this, QStringLiteral("Tocsin: %1, %2").arg(NameForPeople(), verdict_));
 }
 
 void TPingForm::setCheckDescription(const QString& description) {

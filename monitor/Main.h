@@ -12,6 +12,7 @@
 class QMenu;
 class QAction;
 class QSystemTrayIcon;
+class TInstance;
 class TNotifier;
 class TPanel;
 class TSmiley;
@@ -36,9 +37,18 @@ class TPingForm : public QWidget {
   void setProbeCause(ProbeCauseText cause) { probeCause_ = std::move(cause); }
 
   void FitToName();
+  // Places the window in its corner, or, with other monitors in the same corner, in its place in their
+  // stack (TInstance).
   void PlaceInCorner();
+  // The monitor's lock and its stack with the other monitors; none: the window stands alone in its corner.
+  void setInstance(TInstance* instance);
+  // The display and screen the window is on, as the stack compares them; empty where the program does not
+  // place its window (Wayland).
+  QString Place() const;
   void PingServer();
   void Setup1Click();
+  // Starts a monitor on a new settings file beside the default one (NewMonitorIniPath()).
+  void NewMonitor1Click();
   void Exit1Click();
   void Timer1Timer();
 
@@ -70,6 +80,7 @@ class TPingForm : public QWidget {
   QTimer Timer1;
   QMenu* PopupMenu1;
   QAction* Setup1;
+  QAction* NewMonitor1;
   QAction* Notify1;
   QAction* Login1;
   QAction* N2;
@@ -100,6 +111,11 @@ class TPingForm : public QWidget {
   void CheckEnded();
   void SetHint(const QString& hint);
   void setVerdict(const QString& verdict);
+  // A second start for this settings file asked for this monitor: an activation.
+  void ActivateFromOtherStart(const QByteArray& startupId, const QByteArray& activationToken);
+  // The server's name as the accessible name and the notifications give it: with the address in
+  // parentheses for a monitor of a settings file that the command line named.
+  QString NameForPeople() const;
   // The window's accessible name: "Tocsin: <server name>, <verdict>".
   void updateAccessibleName();
 
@@ -115,6 +131,7 @@ class TPingForm : public QWidget {
   bool dialogOpen_ = false;
   bool checking_ = false;
   QString verdict_;
+  TInstance* instance_ = nullptr;
 };
 
 extern TPingForm* PingForm;  // the main form; set by its constructor

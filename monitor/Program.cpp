@@ -8,8 +8,10 @@
 #include "About.h"
 #include "Config.h"
 #include "HelpViewer.h"
+#include "Instance.h"
 #include "Main.h"
 #include "Pictures.h"
+#include "Settings.h"
 #include "Uninstall.h"
 #include "Wsock.h"
 #include "application.h"
@@ -25,10 +27,21 @@ std::optional<int> TocsinCommandLine(int argc, char** argv, bool& uninstall) {
       QStringLiteral(TOCSIN_VERSION),
       QStringLiteral("Watches one server and shows with a face whether it answers."),
       {{.name = QStringLiteral("uninstall"),
-        .description = QStringLiteral("Remove this installation of Tocsin.")}}};
+        .description = QStringLiteral("Remove this installation of Tocsin.")},
+       {.name = QStringLiteral("config"),
+        .description = QStringLiteral("Watch the server of this settings file."),
+        .argument = QStringLiteral("FILE"),
+        .check = [](const QString& value) -> std::optional<QString> {
+          QString error;
+          if (ConfigOptionPath(value, &error)) return std::nullopt;
+          return QStringLiteral("option '--config': %1").arg(error);
+        }}}};
   cmdline::Result parsed;
   const auto rc = cmdline::Start(program, argc, argv, &parsed);
   uninstall = parsed.set.contains(QStringLiteral("uninstall"));
+  // Made absolute now: a later change of the working directory must not change the file.
+  if (!rc && parsed.values.contains(QStringLiteral("config")))
+    SetIniPath(*ConfigOptionPath(parsed.values.value(QStringLiteral("config")), nullptr));
   return rc;
 }
 
@@ -43,6 +56,9 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
   // trip to the server at every flush: an extra wakeup at each repaint of the face. The user's own setting
   // of the variable stands.
   if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+  // Qt takes these from the environment as it starts; a second start hands them to the running monitor.
+  const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
+  const QByteArray activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
   TApplication app(argc, argv);
   cmdline::EndStartup();
   SetApplicationId();
@@ -56,7 +72,17 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
   pal.setColor(QPalette::Mid, QColor(0xA0, 0xA0, 0xA0));
   app.setPalette(pal);
 
+  // One monitor per settings file: a second start activates the running one and ends without a window.
+  TInstance instance(IniPath());
+  if (instance.TakeLock() == TInstance::Claim::Running) {
+    if (!instance.ActivateRunning(startupId, activationToken))
+      std::fprintf(stderr, "tocsin: a monitor of %s runs already\n", qPrintable(IniPath()));
+    return 0;
+  }
+
   TPingForm pingForm;
+  instance.Start(pingForm.Place(), MonitorSettings.ScreenLocation, pingForm.width());
+  pingForm.setInstance(&instance);
   TNoForm noForm;
   // The setup dialog and the About box follow in the first turn of the loop, once the status window has
   // painted: building their controls takes longer than the rest of the start-up together.

@@ -46,8 +46,41 @@ bool makeDir(const QString& dir) {
 
 }  // namespace
 
-QString IniPath() {
+namespace {
+QString& givenPath() {
+  static QString path;
+  return path;
+}
+}  // namespace
+
+QString DefaultIniPath() {
   return configDir() + QStringLiteral("/tocsin.ini");
+}
+
+QString IniPath() {
+  return givenPath().isEmpty() ? DefaultIniPath() : givenPath();
+}
+
+void SetIniPath(const QString& path) {
+  givenPath() = path;
+}
+
+bool IniPathGiven() {
+  return !givenPath().isEmpty();
+}
+
+std::optional<QString> ConfigOptionPath(const QString& value, QString* error) {
+  if (value.isEmpty()) {
+    if (error) *error = QStringLiteral("the settings file's name is empty");
+    return std::nullopt;
+  }
+  const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(value));
+  // A name ending in "/" means a directory even when none exists.
+  if (QFileInfo(path).isDir() || value.endsWith(QLatin1Char('/'))) {
+    if (error) *error = QStringLiteral("'%1' is a directory, not a settings file").arg(value);
+    return std::nullopt;
+  }
+  return path;
 }
 
 qint16 ClampFrequency(qint32 v) {
@@ -64,15 +97,20 @@ QString ApplyBlankAddressRule(const QString& address) {
 
 namespace {
 
-// The four keys' raw values in one read of the file: address, name, corner, interval.
+// The keys' raw values in one read of the file: address, name, corner, interval and, when asked, Notify.
 struct RawSettings {
-  std::optional<QByteArray> address, name, location, frequency;
+  std::optional<QByteArray> address, name, location, frequency, notify;
 };
 
-RawSettings readRaw() {
-  const auto v =
-      profile::ReadProfileValues(IniPath(), Section, {KeyAddress, KeyName, KeyLocation, KeyFrequency});
-  return {v[0], v[1], v[2], v[3]};
+RawSettings readRaw(bool withNotify = false) {
+  QStringList keys{KeyAddress, KeyName, KeyLocation, KeyFrequency};
+  if (withNotify) keys << KeyNotify;
+  const auto v = profile::ReadProfileValues(IniPath(), Section, keys);
+  return {v[0], v[1], v[2], v[3], withNotify ? v[4] : std::nullopt};
+}
+
+bool notifyOn(const std::optional<QByteArray>& v) {
+  return v && profile::ParseInt(*v) == 1;
 }
 
 QString textOr(const std::optional<QByteArray>& v, const QString& deflt) {
@@ -85,8 +123,9 @@ qint32 intOr(const std::optional<QByteArray>& v, qint32 deflt) {
 
 }  // namespace
 
-QString ReadStartupSettings(TMonitorSettings& s) {
-  const RawSettings raw = readRaw();
+QString ReadStartupSettings(TMonitorSettings& s, bool* notify) {
+  const RawSettings raw = readRaw(notify != nullptr);
+  if (notify) *notify = notifyOn(raw.notify);
   s.ServerAddress = textOr(raw.address, NoAddressText);
   const QString name = textOr(raw.name, KeyName);
   // The fields are 16-bit: the low 16 bits are stored, then clamped.
@@ -121,7 +160,7 @@ profile::WriteResult WriteSettings(const QString& address, const QString& name, 
 }
 
 bool ReadNotifySetting() {
-  return profile::ReadProfileInt(IniPath(), Section, KeyNotify, 0) == 1;
+  return notifyOn(profile::ReadProfileValues(IniPath(), Section, {KeyNotify})[0]);
 }
 
 bool WriteNotifySetting(bool on, QString* cause) {

@@ -3,10 +3,11 @@
 //
 // The file is tocsin.ini in $XDG_CONFIG_HOME (~/.config when that is unset, empty or relative), one section
 // "Tocsin" with the keys "Server Address", "Server Name", "Screen Location" and "Frequency". Each reader
-// reads and parses the file once for the four keys; only a regular file is read, anything else reads as
+// opens and reads the file once for all its keys; only a regular file is read, anything else reads as
 // no file. Readers never create the file or its directory; the writer creates the directory (mode 0700)
 // when it is missing.
 #include <QString>
+#include <optional>
 
 #include "profile.h"
 
@@ -27,12 +28,22 @@ extern const QString NoAddressText;
 // dialog has been used the text of the no-address state.
 extern const QString BlankAddress;
 
-// The path of the settings file; never cut.
+// The path of the settings file; never cut. The default one unless SetIniPath() named another.
 QString IniPath();
+// The default settings file, tocsin.ini in $XDG_CONFIG_HOME.
+QString DefaultIniPath();
+// Runs the monitor on the file at path (absolute) instead of the default one.
+void SetIniPath(const QString& path);
+// Whether the monitor runs on a file that the command line named.
+bool IniPathGiven();
+// The value of --config made absolute (against the working directory), or, when it is empty or names a
+// directory, nullopt with the reason in error.
+std::optional<QString> ConfigOptionPath(const QString& value, QString* error);
 
 // Fills ServerAddress, ScreenLocation, Frequency (each clamped) and NoAddress (true only when the address
 // key is missing); returns the server name text for the status window's label. ServerNameText is untouched.
-QString ReadStartupSettings(TMonitorSettings& s);
+// With notify, also reads the Notify key (ReadNotifySetting()'s rule) in the same read of the file.
+QString ReadStartupSettings(TMonitorSettings& s, bool* notify = nullptr);
 
 struct DialogSettings {
   QString address;

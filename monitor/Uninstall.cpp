@@ -48,8 +48,14 @@ int UninstallProgram(const QString& program) {
     return 1;
   }
   const auto& [recordPath, record] = *found;
+  // With several monitors' settings files there, the directory that holds them all.
+  const QFileInfo ini(IniPath());
+  const bool several = QDir(ini.path())
+                           .entryList({QStringLiteral("tocsin.ini"), QStringLiteral("tocsin-*.ini")},
+                                      QDir::Files | QDir::Hidden)
+                           .size() > 1;
   const QString question = QStringLiteral("Remove Tocsin from this computer? Your settings stay in %1.")
-                               .arg(QDir::toNativeSeparators(IniPath()));
+                               .arg(QDir::toNativeSeparators(several ? ini.path() : ini.filePath()));
   if (!installrecord::RunningInstances(record.program).empty()) {
     msgbox::Show(
         nullptr,

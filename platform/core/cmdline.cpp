@@ -124,6 +124,12 @@ Result Parse(const Program& program, const QStringList& args) {
       r.exitCode = 0;
       return true;
     }
+    if (value && o.check) {
+      if (const std::optional<QString> refused = o.check(*value)) {
+        wrong(*refused);
+        return true;
+      }
+    }
     if (!r.set.contains(o.name)) r.set << o.name;
     if (value) r.values[o.name] = *value;
     return false;

@@ -17,6 +17,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct Option {
   QString description;
   QString argument;      // the value's name in the usage ("FILE"); empty for a switch
   QChar shortName = {};  // the one-letter form, if any
+  // For an option with an argument: what is wrong with a value ("option '--config' ..."), or nullopt.
+  std::function<std::optional<QString>(const QString&)> check = {};
 };
 
 struct Program {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
 
 #include "atomicfile_qt.h"
 #include "text.h"
@@ -20,15 +21,12 @@
 namespace profile {
 namespace {
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+std::string errnoText(int error) {
+  return std::strerror(error);
 }
 
-QByteArrayView trimmed(QByteArrayView v) {
-  qsizetype b = 0, e = v.size();
-  while (b < e && isBlank(v[b])) ++b;
-  while (e > b && isBlank(v[e - 1])) --e;
-  return v.sliced(b, e - b);
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
 // A value enclosed in matching quotes reads without them, as with the Windows functions.
@@ -58,118 +56,275 @@ bool sameName(QByteArrayView stored, const QString& wanted) {
   return text::SameNoCase(text::DecodeUtf8OrCp1252(stored.toByteArray()), wanted);
 }
 
-Line classify(QByteArrayView bytes, qsizetype begin, qsizetype end, qsizetype next) {
-  Line line;
-  line.begin = begin;
-  line.end = end;
-  line.next = next;
-  qsizetype s = begin;
-  while (s < end && isBlank(bytes[s])) ++s;
-  if (s == end) {
-    line.kind = Line::Kind::Blank;
-    return line;
+// The most bytes a stored name can have and still match one of wanted: UTF-8 takes at most three bytes per
+// UTF-16 unit, Windows-1252 one. A longer name is not read back from a line longer than the window.
+qsizetype nameCap(const QStringList& wanted) {
+  qsizetype most = 0;
+  for (const QString& w : wanted) most = std::max(most, w.size());
+  return 3 * most;
+}
+
+// Where a text comes from: a file, or bytes in memory (read the same way, through the window).
+class Source {
+ public:
+  virtual ~Source() = default;
+  // Up to n bytes from where the last read ended: the count, 0 at the end, -1 on an error (errno set).
+  virtual qsizetype read(char* to, qsizetype n) = 0;
+  // n bytes from offset at, for a line longer than the window; false on an error or a short text.
+  virtual bool readAt(qint64 at, qsizetype n, char* to) = 0;
+  // Back to the first byte, for the copy of a write.
+  virtual bool rewind() = 0;
+  // The text's length when it was opened.
+  virtual qint64 size() const = 0;
+};
+
+class MemorySource : public Source {
+ public:
+  explicit MemorySource(QByteArrayView bytes) : bytes_(bytes) {}
+  qsizetype read(char* to, qsizetype n) override {
+    n = std::min(n, bytes_.size() - pos_);
+    if (n > 0) std::memcpy(to, bytes_.data() + pos_, size_t(n));
+    pos_ += n;
+    return n;
   }
-  if (bytes[s] == ';') {
-    line.kind = Line::Kind::Comment;
-    return line;
+  bool readAt(qint64 at, qsizetype n, char* to) override {
+    if (at < 0 || at + n > bytes_.size()) return false;
+    if (n > 0) std::memcpy(to, bytes_.data() + at, size_t(n));
+    return true;
   }
-  const QByteArrayView content = bytes.sliced(s, end - s);
-  if (content.front() == '[') {
-    const qsizetype close = content.lastIndexOf(']');
-    if (close > 0) {
-      line.kind = Line::Kind::Section;
-      line.name = trimmed(content.sliced(1, close - 1));
-      return line;
+  bool rewind() override {
+    pos_ = 0;
+    return true;
+  }
+  qint64 size() const override { return bytes_.size(); }
+
+ private:
+  QByteArrayView bytes_;
+  qsizetype pos_ = 0;
+};
+
+class FileSource : public Source {
+ public:
+  FileSource(int fd, qint64 size) : fd_(fd), size_(size) {}
+  ~FileSource() override {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+  qsizetype read(char* to, qsizetype n) override {
+    for (;;) {
+      const ssize_t got = ::read(fd_, to, size_t(n));
+      if (got >= 0 || errno != EINTR) return got;
     }
   }
-  const qsizetype eq = content.indexOf('=');
-  if (eq < 0) return line;  // Other
-  line.name = trimmed(content.first(eq));
-  if (line.name.isEmpty()) return line;
-  line.kind = Line::Kind::Entry;
-  qsizetype vb = s + eq + 1;
-  while (vb < end && isBlank(bytes[vb])) ++vb;
-  line.valueBegin = vb;
-  line.value = trimmed(bytes.sliced(vb, end - vb));
-  return line;
-}
-
-}  // namespace
-
-void Parse(QByteArrayView bytes, const std::function<bool(const Line&)>& visit) {
-  qsizetype pos = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-  const qsizetype size = bytes.size();
-  while (pos < size) {
-    qsizetype nl = bytes.indexOf('\n', pos);
-    qsizetype next = nl < 0 ? size : nl + 1;
-    qsizetype end = nl < 0 ? size : nl;
-    if (nl >= 0 && end > pos && bytes[end - 1] == '\r') --end;
-    if (!visit(classify(bytes, pos, end, next))) return;
-    pos = next;
-  }
-}
-
-std::optional<QByteArray> Find(QByteArrayView bytes, const QString& section, const QString& key) {
-  const QString wantSection = section.trimmed();
-  const QString wantKey = key.trimmed();
-  bool inSection = false;
-  std::optional<QByteArray> found;
-  Parse(bytes, [&](const Line& line) {
-    if (line.kind == Line::Kind::Section) {
-      if (inSection) return false;  // only the first section of that name counts
-      inSection = sameName(line.name, wantSection);
-    } else if (inSection && line.kind == Line::Kind::Entry && sameName(line.name, wantKey)) {
-      found = unquoted(line.value).toByteArray();
-      return false;
+  bool readAt(qint64 at, qsizetype n, char* to) override {
+    while (n > 0) {
+      const ssize_t got = pread(fd_, to, size_t(n), off_t(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      to += got;
+      at += got;
+      n -= got;
     }
     return true;
-  });
-  return found;
-}
-
-namespace {
-
-// The first bytes of the lines that matter to a reader, as a table and as the two nibble tables of a vector
-// lookup: byte b below 0x80 is wanted when low[b & 15] & high[b >> 4] is not zero (high[h] is bit h). Every
-// byte from 0x80 up is wanted.
-struct LineStarts {
-  bool wanted[256] = {};
-  alignas(16) quint8 low[16] = {};
-  alignas(16) quint8 high[16] = {};
-  void want(unsigned char c) {
-    wanted[c] = true;
-    if (c < 0x80) low[c & 15] |= quint8(1u << (c >> 4));
   }
-  explicit LineStarts(bool all) {
-    for (int h = 0; h < 8; ++h) high[h] = quint8(1u << h);
-    for (int c = 0; c < 256; ++c)
-      if (all || c >= 0x80) want(static_cast<unsigned char>(c));
+  bool rewind() override { return lseek(fd_, 0, SEEK_SET) == 0; }
+  qint64 size() const override { return size_; }
+
+ private:
+  int fd_;
+  qint64 size_;
+};
+
+// One line of a text. Offsets count from the text's first byte.
+struct Line {
+  enum class Kind { Blank, Comment, Section, Entry, Other };
+  Kind kind = Kind::Other;
+  qint64 begin = 0;                   // first byte of the line
+  qint64 end = 0;                     // end of its contents, before the line break
+  qint64 next = 0;                    // first byte of the following line (after the break)
+  qint64 nameBegin = 0, nameEnd = 0;  // Section: the name between the brackets; Entry: the key; both trimmed
+  // Entry: the value, trimmed, quotes kept; valueBegin also when it is empty (the end, when nothing follows)
+  qint64 valueBegin = 0, valueEnd = 0;
+  const char* held = nullptr;  // the line's first byte in the window, when the whole line is there
+};
+
+// Classifies a line from its contents, fed in one or more pieces: the first non-blank byte, the first '='
+// and the last ']' after it, and the blanks around them give every kind and every trimmed span.
+class Classifier {
+ public:
+  explicit Classifier(qint64 begin) : begin_(begin) {}
+
+  void feed(const char* p, qsizetype n, qint64 at) {
+    for (qsizetype j = 0; j < n; ++j) {
+      const char b = p[j];
+      if (isBlank(b)) continue;
+      const qint64 q = at + j;
+      if (s_ < 0) {
+        s_ = q;
+        c_ = b;
+        if (b == ';') return;  // a comment: nothing more to know
+      } else {
+        if (c_ == '[' && firstAfterOpen_ < 0) firstAfterOpen_ = q;
+        if (eq_ >= 0 && valueBegin_ < 0) valueBegin_ = q;
+      }
+      if (c_ == ';') return;
+      if (b == ']' && c_ == '[' && q > s_) {
+        close_ = q;
+        lastBeforeClose_ = last_;
+      }
+      if (b == '=' && eq_ < 0) {
+        eq_ = q;
+        lastBeforeEq_ = last_;
+      }
+      last_ = q;
+    }
   }
+
+  Line finish(qint64 end, qint64 next) const {
+    Line line;
+    line.begin = begin_;
+    line.end = end;
+    line.next = next;
+    if (s_ < 0) {
+      line.kind = Line::Kind::Blank;
+    } else if (c_ == ';') {
+      line.kind = Line::Kind::Comment;
+    } else if (c_ == '[' && close_ > s_) {
+      line.kind = Line::Kind::Section;
+      line.nameBegin = lastBeforeClose_ > s_ ? firstAfterOpen_ : close_;
+      line.nameEnd = lastBeforeClose_ > s_ ? lastBeforeClose_ + 1 : close_;
+    } else if (eq_ >= 0 && lastBeforeEq_ >= s_) {
+      line.kind = Line::Kind::Entry;
+      line.nameBegin = s_;
+      line.nameEnd = lastBeforeEq_ + 1;
+      line.valueBegin = valueBegin_ >= 0 ? valueBegin_ : end;
+      line.valueEnd = valueBegin_ >= 0 ? last_ + 1 : end;
+    }
+    return line;
+  }
+
+ private:
+  qint64 begin_;
+  qint64 s_ = -1;                             // first non-blank byte
+  char c_ = 0;                                // and its value
+  qint64 last_ = -1;                          // last non-blank byte so far
+  qint64 eq_ = -1, lastBeforeEq_ = -1;        // the first '=' and the last non-blank byte before it
+  qint64 close_ = -1, lastBeforeClose_ = -1;  // the last ']' after a leading '[', and the same
+  qint64 firstAfterOpen_ = -1;                // the first non-blank byte after a leading '['
+  qint64 valueBegin_ = -1;                    // the first non-blank byte after the first '='
+};
+
+// Which lines a pass looks at: every line, or those whose first bytes can begin a section line or the line
+// of one of the keys. Any other line is only searched for its end. A line is looked at when its first byte
+// is '[', a blank or from 0x80 up (a name may begin with a character that folds to a key's), or when it
+// matches a key's first byte and, for keys of four bytes or more, its fourth byte (letters in either case)
+// or has a byte from 0x80 up among its second to fourth.
+class Filter {
+ public:
+  static constexpr int kMaxKeys = 8;
+  struct Key {
+    quint8 first = 0, fourth = 0;  // folded with 0x20
+    bool shorter = false;          // fewer than four bytes: the first byte decides
+  };
+
+  explicit Filter(bool all, const QStringList& keys = {}) : all_(all) {
+    for (int h = 0; h < 8; ++h) high_[h] = quint8(1u << h);
+    for (const char c : {'[', ' ', '\t', '\r', '\v', '\f'}) {
+      const auto u = static_cast<unsigned char>(c);
+      special_[u] = true;
+      low_[u & 15] |= quint8(1u << (u >> 4));
+    }
+    for (int c = 0x80; c < 256; ++c) special_[c] = true;
+    for (const QString& k : keys) {
+      if (k.isEmpty()) continue;  // no line has an empty name
+      bool ascii = true;
+      for (const QChar ch : k) ascii = ascii && ch.unicode() < 0x80;
+      if (!ascii || keys_.size() == kMaxKeys) {
+        all_ = true;
+        continue;
+      }
+      Key key;
+      key.first = quint8(k.at(0).unicode() | 0x20);
+      key.shorter = k.size() < 4;
+      key.fourth = key.shorter ? 0 : quint8(k.at(3).unicode() | 0x20);
+      keys_.push_back(key);
+    }
+  }
+
+  bool all() const { return all_; }
+  const std::vector<Key>& keys() const { return keys_; }
+  const quint8* low() const { return low_; }
+  const quint8* high() const { return high_; }
+
+  // p: a line's first bytes, n of them in the window (at least four unless the text ends sooner).
+  bool looksAt(const char* p, qsizetype n) const {
+    if (all_) return true;
+    const auto c0 = static_cast<unsigned char>(p[0]);
+    if (special_[c0]) return true;
+    for (const Key& k : keys_) {
+      if ((c0 | 0x20) != k.first) continue;
+      if (k.shorter) return true;
+      if (n < 4) continue;  // too short to hold the key
+      if ((p[1] | p[2] | p[3]) & 0x80) return true;
+      if ((static_cast<unsigned char>(p[3]) | 0x20) == k.fourth) return true;
+    }
+    return false;
+  }
+
+ private:
+  bool all_;
+  bool special_[256] = {};
+  alignas(16) quint8 low_[16] = {};
+  alignas(16) quint8 high_[16] = {};
+  std::vector<Key> keys_;
 };
 
 #if defined(__x86_64__)
-// Thirty-two bytes at a time, each byte after a line break tested against the nibble tables at once: a
-// long run of lines of no interest costs little more than reading it. Sets *found to the first wanted line
-// start, or to -1 when there is none up to where it stopped (the return value, short of the text's end).
-__attribute__((target("avx2"))) qsizetype scanAvx2(const char* p, qsizetype i, qsizetype size,
-                                                   const LineStarts& starts, qsizetype* found) {
+// Thirty-two bytes at a time: each byte after a line break tested as Filter::looksAt() tests it, so a long
+// run of lines that no pass looks at costs little more than reading it. Sets *found to the first line start
+// looked at, or to -1 when there is none up to where it stopped (the return value, short of have).
+__attribute__((target("avx2"))) qsizetype scanAvx2(const char* p, qsizetype i, qsizetype have,
+                                                   const Filter& f, qsizetype* found) {
   const __m256i nl = _mm256_set1_epi8('\n');
   const __m256i nibble = _mm256_set1_epi8(0x0F);
-  const __m256i low =
-      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(starts.low)));
-  const __m256i high =
-      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(starts.high)));
+  const __m256i fold = _mm256_set1_epi8(0x20);
   const __m256i zero = _mm256_setzero_si256();
-  for (; i + 33 <= size; i += 32) {  // the byte after each break is within the text
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+  const __m256i low = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(f.low())));
+  const __m256i high =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(f.high())));
+  const int nkeys = int(f.keys().size());
+  __m256i first[Filter::kMaxKeys], fourth[Filter::kMaxKeys], shorter[Filter::kMaxKeys];
+  for (int k = 0; k < nkeys; ++k) {
+    first[k] = _mm256_set1_epi8(char(f.keys()[size_t(k)].first));
+    fourth[k] = _mm256_set1_epi8(char(f.keys()[size_t(k)].fourth));
+    shorter[k] = _mm256_set1_epi8(f.keys()[size_t(k)].shorter ? -1 : 0);
+  }
+  for (; i + 36 <= have; i += 32) {  // the four bytes after each break are in the window
+    const __m256i breaks = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), nl);
+    if (_mm256_testz_si256(breaks, breaks)) continue;
+    const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
     const __m256i bits =
-        _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(w, nibble)),
-                         _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(w, 4), nibble)));
-    // The sign bit is set where the byte is wanted: a nibble hit, or a byte from 0x80 up.
-    const __m256i wanted =
-        _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(bits, zero), _mm256_set1_epi8(-1)), w);
-    const unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(v, nl), wanted)));
+        _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(w0, nibble)),
+                         _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(w0, 4), nibble)));
+    // The sign bit is set where the line is looked at: a special first byte (nibble hit or from 0x80 up)...
+    __m256i look =
+        _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(bits, zero), _mm256_set1_epi8(-1)), w0);
+    if (nkeys > 0) {
+      const __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 2));
+      const __m256i w2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 3));
+      const __m256i w3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 4));
+      const __m256i f0 = _mm256_or_si256(w0, fold);
+      const __m256i f3 = _mm256_or_si256(w3, fold);
+      const __m256i wide = _mm256_cmpgt_epi8(zero, _mm256_or_si256(w1, _mm256_or_si256(w2, w3)));
+      // ... or a key's first byte, with its fourth byte (or a wide byte) for keys of four bytes or more.
+      for (int k = 0; k < nkeys; ++k) {
+        const __m256i rest =
+            _mm256_or_si256(shorter[k], _mm256_or_si256(wide, _mm256_cmpeq_epi8(f3, fourth[k])));
+        look = _mm256_or_si256(look, _mm256_and_si256(_mm256_cmpeq_epi8(f0, first[k]), rest));
+      }
+    }
+    const unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(breaks, look)));
     if (mask) {
       *found = i + 1 + std::countr_zero(mask);
       return i;
@@ -180,157 +335,441 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const char* p, qsizetype i, q
 }
 #endif
 
-// The first byte at or after from that follows a line break and is wanted; size when there is none.
-qsizetype nextLineStart(const char* p, qsizetype from, qsizetype size, const LineStarts& starts) {
-  qsizetype i = from;
+// The one line loop of every reader and writer: the text read in order through a window, each line that
+// the current filter looks at classified and handed to a visitor. A UTF-8 byte order mark at the start
+// belongs to no line's contents. Lines end at "\n", "\r\n" or the end of the text.
+class LineLoop {
+ public:
+  LineLoop(Source& source, const ReadOptions& options)
+      : source_(source), window_(std::max<qsizetype>(options.window, 16)) {
 #if defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) {
-    qsizetype found;
-    i = scanAvx2(p, i, size, starts, &found);
-    if (found >= 0) return found;
-  }
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    vector_ = options.vectorScan && avx2;
 #endif
-  for (; i < size; ++i) {
-    const void* hit = std::memchr(p + i, '\n', size_t(size - i));
-    if (!hit) return size;
-    i = static_cast<const char*>(hit) - p;
-    if (i + 1 < size && starts.wanted[static_cast<unsigned char>(p[i + 1])]) return i + 1;
+    buf_.resize(window_);
   }
-  return size;
-}
+
+  void setFilter(const Filter* filter) {
+    filter_ = filter;
+  }
+
+  // Calls visit(line) for each line looked at, in order, until it returns false or the text ends. False
+  // when the text could not be read (errno tells why).
+  template <class Visit>
+  bool run(Visit&& visit) {
+    if (!started_) {
+      started_ = true;
+      if (!fill(3)) return false;
+      if (have_ >= 3 && std::memcmp(buf_.data(), "\xEF\xBB\xBF", 3) == 0) at_ = bodyStart_ = 3;
+    }
+    for (;;) {
+      if (!fill(4)) return false;
+      if (at_ == have_) return true;  // the end of the text
+      if (!filter_->looksAt(buf_.data() + at_, have_ - at_)) {
+        if (!skip()) return false;
+        continue;
+      }
+      Line line;
+      if (!readLine(line)) return false;
+      if (!visit(line)) return !failed_;
+      if (failed_) return false;
+    }
+  }
+
+  // Bytes [from, to) of the line: in the window when the line is held there, otherwise read again into
+  // scratch. nullopt when they are more than cap bytes (cap < 0: no limit) or cannot be read.
+  std::optional<QByteArrayView> bytes(const Line& line, qint64 from, qint64 to, QByteArray& scratch,
+                                      qsizetype cap = -1) {
+    if (cap >= 0 && to - from > cap) return std::nullopt;
+    if (line.held) return QByteArrayView(line.held + (from - line.begin), qsizetype(to - from));
+    scratch.resize(qsizetype(to - from));
+    if (!source_.readAt(from, scratch.size(), scratch.data())) {
+      failed_ = true;
+      return std::nullopt;
+    }
+    return QByteArrayView(scratch);
+  }
+
+  // Where the text's first line begins: after a byte order mark, or at 0.
+  qint64 bodyStart() const {
+    return bodyStart_;
+  }
+  // The bytes read so far: the text's length once run() has reached its end.
+  qint64 total() const {
+    return base_ + have_;
+  }
+
+ private:
+  // At least n bytes from at_ in the window, unless the text ends first.
+  bool fill(qsizetype n) {
+    if (have_ - at_ >= n || eof_) return true;
+    compact();
+    while (have_ - at_ < n && !eof_)
+      if (!readMore()) return false;
+    return true;
+  }
+  void compact() {
+    if (at_ == 0) return;
+    std::memmove(buf_.data(), buf_.data() + at_, size_t(have_ - at_));
+    base_ += at_;
+    have_ -= at_;
+    at_ = 0;
+  }
+  void discard() {
+    base_ += have_;
+    have_ = at_ = 0;
+  }
+  bool readMore() {
+    const qsizetype got = source_.read(buf_.data() + have_, window_ - have_);
+    if (got < 0) return false;
+    if (got == 0) eof_ = true;
+    have_ += got;
+    return true;
+  }
+
+  // The line at at_; afterwards at_ is at the next line.
+  bool readLine(Line& line) {
+    const qint64 begin = base_ + at_;
+    qsizetype searched = at_;
+    for (;;) {
+      const void* nl = std::memchr(buf_.data() + searched, '\n', size_t(have_ - searched));
+      if (nl || eof_) {
+        const qsizetype stop = nl ? static_cast<const char*>(nl) - buf_.data() : have_;
+        Classifier c(begin);
+        c.feed(buf_.data() + at_, stop - at_, begin);
+        const bool cr = nl && stop > at_ && buf_[stop - 1] == '\r';
+        line = c.finish(base_ + stop - cr, base_ + stop + (nl ? 1 : 0));
+        line.held = buf_.data() + at_;
+        at_ = nl ? stop + 1 : stop;
+        return true;
+      }
+      if (at_ == 0 && have_ == window_) break;  // the line is longer than the window
+      searched = have_ - at_;
+      compact();
+      if (!readMore()) return false;
+    }
+    // A line longer than the window: classified a window at a time.
+    Classifier c(begin);
+    bool cr = false;
+    for (;;) {
+      const void* nl = std::memchr(buf_.data() + at_, '\n', size_t(have_ - at_));
+      const qsizetype stop = nl ? static_cast<const char*>(nl) - buf_.data() : have_;
+      c.feed(buf_.data() + at_, stop - at_, base_ + at_);
+      if (stop > at_) cr = buf_[stop - 1] == '\r';
+      if (nl) {
+        line = c.finish(base_ + stop - cr, base_ + stop + 1);
+        at_ = stop + 1;
+        return true;
+      }
+      if (eof_) {
+        line = c.finish(base_ + have_, base_ + have_);
+        at_ = have_;
+        return true;
+      }
+      discard();
+      if (!readMore()) return false;
+    }
+  }
+
+  // From inside a line that is not looked at to the start of the next line that is, or to the end.
+  bool skip() {
+    for (;;) {
+      qsizetype i = at_;
+#if defined(__x86_64__)
+      if (vector_ && !filter_->all()) {
+        qsizetype found;
+        i = scanAvx2(buf_.data(), i, have_, *filter_, &found);
+        if (found >= 0) {
+          at_ = found;
+          return true;
+        }
+      }
+#endif
+      const void* nl = std::memchr(buf_.data() + i, '\n', size_t(have_ - i));
+      if (!nl) {
+        if (eof_) {
+          at_ = have_;
+          return true;
+        }
+        discard();
+        if (!readMore()) return false;
+        continue;
+      }
+      at_ = static_cast<const char*>(nl) - buf_.data() + 1;
+      if (!fill(4)) return false;
+      if (at_ == have_ || filter_->looksAt(buf_.data() + at_, have_ - at_)) return true;
+    }
+  }
+
+  Source& source_;
+  const qsizetype window_;
+  bool vector_ = false;
+  QByteArray buf_;
+  const Filter* filter_ = nullptr;
+  qint64 base_ = 0;     // offset of the window's first byte in the text
+  qsizetype have_ = 0;  // bytes in the window
+  qsizetype at_ = 0;    // the next line's first byte in the window
+  qint64 bodyStart_ = 0;
+  bool started_ = false, eof_ = false, failed_ = false;
+};
 
 }  // namespace
 
-std::vector<std::optional<QByteArray>> FindAll(QByteArrayView bytes, const QString& section,
-                                               const QStringList& keys) {
+namespace {
+
+// The raw values of keys in section (the reading rules; quotes removed); nullopt for all when the text
+// cannot be read.
+std::optional<std::vector<std::optional<QByteArray>>> findAll(Source& source, const QString& section,
+                                                              const QStringList& keys,
+                                                              const ReadOptions& options) {
   const QString wantSection = section.trimmed();
   QStringList wantKeys;
   for (const QString& k : keys) wantKeys << k.trimmed();
   std::vector<std::optional<QByteArray>> found(size_t(keys.size()));
   qsizetype missing = keys.size();
-  // The first bytes of the lines that can matter: a section line, a name that begins like one of the keys
-  // (ASCII names compare letter by letter, so the first letter must match in either case), blanks before a
-  // name, and any byte of a non-ASCII character. A key that itself begins with a non-ASCII character may
-  // match names that begin otherwise: then every line is looked at.
-  bool anyStart = false;
-  for (const QString& k : wantKeys) anyStart = anyStart || (!k.isEmpty() && k.front().unicode() >= 0x80);
-  LineStarts starts(anyStart);
-  for (const char c : {'[', ' ', '\t', '\r', '\v', '\f'}) starts.want(static_cast<unsigned char>(c));
-  for (const QString& k : wantKeys) {
-    const char16_t c = k.isEmpty() ? 0x80 : k.front().unicode();
-    if (c >= 0x80) continue;
-    starts.want(static_cast<unsigned char>(c));
-    if (c >= 'a' && c <= 'z') starts.want(static_cast<unsigned char>(c - 32));
-    if (c >= 'A' && c <= 'Z') starts.want(static_cast<unsigned char>(c + 32));
-  }
+  if (missing == 0) return found;
+  const Filter sections(false), entries(false, wantKeys);
+  const qsizetype sectionCap = nameCap({wantSection}), keyCap = nameCap(wantKeys);
+  LineLoop loop(source, options);
+  loop.setFilter(&sections);
   bool inSection = false;
-  const char* const p = bytes.data();
-  const qsizetype size = bytes.size();
-  qsizetype pos = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-  // The lines of Parse(), but only those that begin with a byte that can matter are looked at, and of
-  // those outside the section only the ones that may be a section line.
-  if (pos < size && !starts.wanted[static_cast<unsigned char>(p[pos])])
-    pos = nextLineStart(p, pos, size, starts);
-  while (pos < size && missing > 0) {
-    const void* nlp = std::memchr(p + pos, '\n', size_t(size - pos));
-    const qsizetype nl = nlp ? static_cast<const char*>(nlp) - p : -1;
-    const qsizetype next = nl < 0 ? size : nl + 1;
-    qsizetype end = nl < 0 ? size : nl;
-    if (nl >= 0 && end > pos && bytes[end - 1] == '\r') --end;
-    qsizetype s = pos;
-    while (s < end && isBlank(bytes[s])) ++s;
-    bool look = s < end && (inSection || bytes[s] == '[');
-    if (look && bytes[s] != '[' && bytes[s] != ';') {
-      // An entry line: only a name that may be one of the keys is worth the whole classification.
-      const qsizetype eq = bytes.sliced(s, end - s).indexOf('=');
-      const QByteArrayView name = eq < 0 ? QByteArrayView() : trimmed(bytes.sliced(s, eq));
-      look = !name.isEmpty() &&
-             (!isAscii(name) || std::any_of(wantKeys.begin(), wantKeys.end(),
-                                            [&](const QString& k) { return k.size() == name.size(); }));
+  QByteArray scratch;
+  const bool ok = loop.run([&](const Line& line) {
+    if (line.kind == Line::Kind::Section) {
+      if (inSection) return false;  // only the first section of that name counts
+      const auto name = loop.bytes(line, line.nameBegin, line.nameEnd, scratch, sectionCap);
+      inSection = name && sameName(*name, wantSection);
+      if (inSection) loop.setFilter(&entries);
+      return true;
     }
-    if (look) {
-      const Line line = classify(bytes, pos, end, next);
-      if (line.kind == Line::Kind::Section) {
-        if (inSection) break;  // only the first section of that name counts
-        inSection = sameName(line.name, wantSection);
-      } else if (inSection && line.kind == Line::Kind::Entry) {
-        for (qsizetype i = 0; i < wantKeys.size(); ++i) {
-          if (!found[size_t(i)] && sameName(line.name, wantKeys[i])) {
-            found[size_t(i)] = unquoted(line.value).toByteArray();
-            --missing;
-          }
-        }
-      }
+    if (!inSection || line.kind != Line::Kind::Entry) return true;
+    const auto name = loop.bytes(line, line.nameBegin, line.nameEnd, scratch, keyCap);
+    if (!name) return true;
+    const QByteArray stored = name->toByteArray();
+    for (qsizetype i = 0; i < wantKeys.size(); ++i) {
+      if (found[size_t(i)] || !sameName(stored, wantKeys[i])) continue;
+      const auto value = loop.bytes(line, line.valueBegin, line.valueEnd, scratch);
+      if (!value) return false;
+      found[size_t(i)] = unquoted(*value).toByteArray();
+      --missing;
     }
-    pos = next < size && !starts.wanted[static_cast<unsigned char>(p[next])]
-              ? nextLineStart(p, next, size, starts)
-              : next;
-  }
+    return missing > 0;
+  });
+  if (!ok) return std::nullopt;
   return found;
 }
 
-QByteArray WithValue(QByteArrayView bytes, const QString& section, const QString& key, const QString& value) {
+// One change of a write: the bytes [at, until) of the old text give way to insert.
+struct Edit {
+  qint64 at = 0, until = 0;
+  QByteArray insert;
+};
+
+// Where entries go in the text (the writing rules), found in one pass; nullopt when the text cannot be read.
+// Entries that name the same key are merged (the later value wins), as applying them in order would.
+std::optional<std::vector<Edit>> planWrite(Source& source, const QString& section,
+                                           const std::vector<std::pair<QString, QString>>& entries,
+                                           const ReadOptions& options) {
   const QString wantSection = section.trimmed();
-  const QString wantKey = key.trimmed();
-  QByteArrayView eol;
-  bool inSection = false, sectionFound = false, anyLine = false;
-  Line::Kind lastKind = Line::Kind::Blank;
-  Line keyLine, lastInSection;
-  bool keyFound = false;
-  Parse(bytes, [&](const Line& line) {
-    anyLine = true;
-    lastKind = line.kind;
-    if (eol.isEmpty() && line.next > line.end) eol = bytes.sliced(line.end, line.next - line.end);
+  QStringList keys;
+  QList<QByteArray> values;
+  for (const auto& [key, value] : entries) {
+    const QString k = key.trimmed();
+    const auto same =
+        std::find_if(keys.begin(), keys.end(), [&](const QString& s) { return text::SameNoCase(s, k); });
+    if (same != keys.end()) {
+      values[same - keys.begin()] = value.toUtf8();
+      continue;
+    }
+    keys << k;
+    values << value.toUtf8();
+  }
+  const Filter all(true), sections(false);
+  const qsizetype sectionCap = nameCap({wantSection}), keyCap = nameCap(keys);
+  LineLoop loop(source, options);
+  loop.setFilter(&all);  // the first line gives the line-break style
+  QByteArray eol, scratch;
+  bool first = true, inSection = false, sectionFound = false;
+  Line lastInSection;
+  std::vector<std::optional<Line>> keyLines(size_t(keys.size()));
+  qsizetype missing = keys.size();
+  const bool ok = loop.run([&](const Line& line) {
+    if (first) {
+      first = false;
+      if (line.next - line.end == 2) eol = "\r\n";
+      if (line.next - line.end == 1) eol = "\n";
+      loop.setFilter(&sections);
+    }
     if (line.kind == Line::Kind::Section) {
-      if (inSection) {
-        inSection = false;
-        return eol.isEmpty();  // keep looking only for the line-break style
-      }
-      if (!sectionFound && sameName(line.name, wantSection)) {
+      if (inSection) return false;  // the section has ended
+      const auto name = loop.bytes(line, line.nameBegin, line.nameEnd, scratch, sectionCap);
+      if (!sectionFound && name && sameName(*name, wantSection)) {
         inSection = sectionFound = true;
         lastInSection = line;
+        loop.setFilter(&all);
       }
-    } else if (inSection && line.kind != Line::Kind::Blank) {
-      if (line.kind == Line::Kind::Entry && sameName(line.name, wantKey)) {
-        keyLine = line;
-        keyFound = true;
+      return true;
+    }
+    if (!inSection || line.kind == Line::Kind::Blank) return true;
+    lastInSection = line;
+    if (line.kind != Line::Kind::Entry) return true;
+    const auto name = loop.bytes(line, line.nameBegin, line.nameEnd, scratch, keyCap);
+    if (!name) return true;
+    const QByteArray stored = name->toByteArray();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+      if (keyLines[size_t(i)] || !sameName(stored, keys[i])) continue;
+      keyLines[size_t(i)] = line;
+      --missing;
+      break;  // a line holds one key: the others that match it were merged above
+    }
+    return missing > 0;
+  });
+  if (!ok) return std::nullopt;
+  // A text of one line without a break: a break is added after it, in "\n". Had the line ended in "\r", the
+  // first line now ends in "\r\n", and the keys added after the first follow that style, as they would if
+  // the entries were applied one at a time.
+  QByteArray later = eol.isEmpty() ? QByteArray("\n") : eol;
+  if (eol.isEmpty() && loop.total() > loop.bodyStart()) {
+    char c = 0;
+    if (!source.readAt(loop.total() - 1, 1, &c)) return std::nullopt;
+    if (c == '\r') later = "\r\n";
+  }
+  if (eol.isEmpty()) eol = "\n";
+  std::vector<Edit> edits;
+  QByteArray added;
+  for (qsizetype i = 0; i < keys.size(); ++i) {
+    const auto& l = keyLines[size_t(i)];
+    if (!l) {
+      added += keys[i].toUtf8() + '=' + values[i] + (added.isEmpty() ? eol : later);
+      continue;
+    }
+    qint64 until = l->end;
+    // The text's last line, without a break and ending in "\r": a key added before this one has put a "\n"
+    // after it, that "\r" has become part of the break, and the new value keeps it.
+    if (!added.isEmpty() && l->next == l->end && eol == "\n") {
+      char c = 0;
+      if (!source.readAt(l->end - 1, 1, &c)) return std::nullopt;
+      if (c == '\r') --until;
+    }
+    edits.push_back({std::min(l->valueBegin, until), until, values[i]});
+  }
+  if (!added.isEmpty() && sectionFound) {
+    const qint64 at = lastInSection.next;
+    if (lastInSection.next == lastInSection.end) added.prepend(eol);  // the last line had no line break
+    edits.push_back({at, at, added});
+  } else if (!added.isEmpty()) {
+    // The section is missing, so the pass read the whole text. The new section follows a blank line; the
+    // text's last line tells whether there is one.
+    const qint64 size = loop.total(), body = loop.bodyStart();
+    QByteArray before;
+    if (size > body) {
+      char c = 0;
+      if (!source.readAt(size - 1, 1, &c)) return std::nullopt;
+      const bool endsWithBreak = c == '\n';
+      if (!endsWithBreak) before += eol;
+      // Back from the end of the last line's contents, over blanks, to a line break or the body's start.
+      bool blank = true, stop = false;
+      char chunk[4096];
+      for (qint64 end = size - (endsWithBreak ? 1 : 0); end > body && blank && !stop;) {
+        const qint64 from = std::max(body, end - qint64(sizeof chunk));
+        if (!source.readAt(from, qsizetype(end - from), chunk)) return std::nullopt;
+        for (qsizetype j = qsizetype(end - from); j > 0 && blank && !stop;) {
+          const char b = chunk[--j];
+          stop = b == '\n';
+          blank = stop || isBlank(b);
+        }
+        end = from;
+      }
+      if (!blank) before += eol;
+    }
+    edits.push_back({size, size, before + '[' + wantSection.toUtf8() + ']' + eol + added});
+  }
+  std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
+  return edits;
+}
+
+// Copies the text with edits applied to out or to writer, through a window. The text must still have the
+// size it had when it was opened.
+atomicfile::Result copyEdited(Source& source, const std::vector<Edit>& edits, const ReadOptions& options,
+                              atomicfile::Writer* writer, QByteArray* out) {
+  const atomicfile::Result changed{EAGAIN, "The file changed while it was written"};
+  if (!source.rewind()) return {errno, errnoText(errno)};
+  QByteArray buf(std::max<qsizetype>(options.window, 16), Qt::Uninitialized);
+  qint64 pos = 0;
+  atomicfile::Result failure;
+  const auto write = [&](const char* p, qsizetype n) {
+    if (out) {
+      out->append(p, n);
+      return true;
+    }
+    if (writer->write(p, size_t(n))) return true;
+    failure = writer->result();
+    return false;
+  };
+  // Passes count bytes on to write (or drops them); count < 0: up to the end of the text.
+  const auto pass = [&](qint64 count, bool keep) {
+    while (count != 0) {
+      const qint64 want = count < 0 ? buf.size() : std::min<qint64>(count, buf.size());
+      const qsizetype got = source.read(buf.data(), qsizetype(want));
+      if (got < 0) {
+        failure = {errno, errnoText(errno)};
         return false;
       }
-      lastInSection = line;
+      if (got == 0) {
+        if (count < 0) return true;
+        failure = changed;
+        return false;
+      }
+      if (keep && !write(buf.constData(), got)) return false;
+      if (count > 0) count -= got;
+      pos += got;
     }
     return true;
-  });
-  if (eol.isEmpty()) eol = "\n";
-  const QByteArray encodedValue = value.toUtf8();
+  };
+  for (const Edit& e : edits)
+    if (!pass(e.at - pos, true) || !write(e.insert.constData(), e.insert.size()) ||
+        !pass(e.until - e.at, false))
+      return failure;
+  if (!pass(-1, true)) return failure;
+  if (pos != source.size()) return changed;
+  return {};
+}
+
+QByteArray withValues(QByteArrayView bytes, const QString& section,
+                      const std::vector<std::pair<QString, QString>>& entries, const ReadOptions& options) {
+  MemorySource source(bytes);
+  const auto edits = planWrite(source, section, entries, options);
   QByteArray out;
-  out.reserve(bytes.size() + encodedValue.size() + wantKey.size() + wantSection.size() + 8);
-  if (keyFound) {
-    out.append(bytes.first(keyLine.valueBegin));
-    out.append(encodedValue);
-    out.append(bytes.sliced(keyLine.end));
-    return out;
-  }
-  const QByteArray entry = wantKey.toUtf8() + '=' + encodedValue;
-  if (sectionFound) {
-    const qsizetype at = lastInSection.next;
-    out.append(bytes.first(at));
-    if (lastInSection.next == lastInSection.end) out.append(eol);  // the last line had no line break
-    out.append(entry);
-    out.append(eol);
-    out.append(bytes.sliced(at));
-    return out;
-  }
-  out.append(bytes);
-  if (anyLine) {
-    if (!bytes.endsWith('\n')) out.append(eol);
-    if (lastKind != Line::Kind::Blank) out.append(eol);  // a blank line between sections
-  }
-  out.append('[' + wantSection.toUtf8() + ']');
-  out.append(eol);
-  out.append(entry);
-  out.append(eol);
+  if (!edits) return out;
+  qsizetype grow = 0;
+  for (const Edit& e : *edits) grow += e.insert.size();
+  out.reserve(bytes.size() + grow);
+  copyEdited(source, *edits, options, nullptr, &out);
   return out;
+}
+
+}  // namespace
+
+std::optional<QByteArray> Find(QByteArrayView bytes, const QString& section, const QString& key,
+                               const ReadOptions& options) {
+  return FindAll(bytes, section, {key}, options)[0];
+}
+
+std::vector<std::optional<QByteArray>> FindAll(QByteArrayView bytes, const QString& section,
+                                               const QStringList& keys, const ReadOptions& options) {
+  MemorySource source(bytes);
+  return findAll(source, section, keys, options)
+      .value_or(std::vector<std::optional<QByteArray>>(size_t(keys.size())));
+}
+
+QByteArray WithValue(QByteArrayView bytes, const QString& section, const QString& key, const QString& value,
+                     const ReadOptions& options) {
+  return withValues(bytes, section, {{key, value}}, options);
+}
+
+QByteArray WithValues(QByteArrayView bytes, const QString& section,
+                      const std::vector<std::pair<QString, QString>>& entries, const ReadOptions& options) {
+  return withValues(bytes, section, entries, options);
 }
 
 std::optional<qint32> ParseInt(QByteArrayView t) {
@@ -385,17 +824,19 @@ bool HasControlCharacter(const QString& s) {
 
 namespace {
 
-// The file's bytes; nullopt when it exists but cannot be read, with *why (if given) saying why. A missing
-// file reads as empty. Only a regular file is read, and it is opened without blocking: a named pipe or a
-// device at the path would otherwise hang the reader.
-std::optional<QByteArray> readAll(const QString& file, profile::WriteResult* why = nullptr) {
+const QByteArrayView kNoText;
+
+// The file as a source of text; an empty text when it is missing; nullptr when it exists but cannot be
+// read, with *why (if given) saying why. Only a regular file is read, and it is opened without blocking: a
+// named pipe or a device at the path would otherwise hang the reader.
+std::unique_ptr<Source> openText(const QString& file, profile::WriteResult* why = nullptr) {
   const auto fail = [why](int error, const char* message = nullptr) {
-    if (why) *why = {error, message ? message : std::strerror(error)};
-    return std::optional<QByteArray>();
+    if (why) *why = {error, message ? message : profile::errnoText(error)};
+    return std::unique_ptr<Source>();
   };
   const int fd = open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0)
-    return errno == ENOENT || errno == ENOTDIR ? std::optional<QByteArray>(QByteArray()) : fail(errno);
+    return errno == ENOENT || errno == ENOTDIR ? std::make_unique<MemorySource>(kNoText) : fail(errno);
   struct stat st;
   if (fstat(fd, &st) != 0) {
     const int error = errno;
@@ -406,40 +847,19 @@ std::optional<QByteArray> readAll(const QString& file, profile::WriteResult* why
     close(fd);
     return S_ISDIR(st.st_mode) ? fail(EISDIR) : fail(EINVAL, "Not a regular file");
   }
-  QByteArray bytes;
-  bytes.resize(qsizetype(st.st_size) + 1);  // one more, to see a file that grew since fstat
-  qsizetype have = 0;
-  for (;;) {
-    if (have == bytes.size()) bytes.resize(bytes.size() * 2);
-    const ssize_t n = read(fd, bytes.data() + have, size_t(bytes.size() - have));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      close(fd);
-      return fail(error);
-    }
-    if (n == 0) break;
-    have += n;
-  }
-  close(fd);
-  bytes.resize(have);
-  return bytes;
+  return std::make_unique<FileSource>(fd, qint64(st.st_size));
 }
 
 }  // namespace
 
 QString ReadProfileString(const QString& file, const QString& section, const QString& key,
                           const QString& deflt) {
-  const auto bytes = readAll(file);
-  if (!bytes) return deflt;
-  const auto value = profile::Find(*bytes, section, key);
+  const auto value = ReadProfileValues(file, section, {key})[0];
   return value ? text::DecodeUtf8OrCp1252(*value) : deflt;
 }
 
 qint32 ReadProfileInt(const QString& file, const QString& section, const QString& key, qint32 deflt) {
-  const auto bytes = readAll(file);
-  if (!bytes) return deflt;
-  const auto value = profile::Find(*bytes, section, key);
+  const auto value = ReadProfileValues(file, section, {key})[0];
   if (!value) return deflt;
   return profile::ParseInt(*value).value_or(deflt);
 }
@@ -447,30 +867,39 @@ qint32 ReadProfileInt(const QString& file, const QString& section, const QString
 bool WriteProfileString(const QString& file, const QString& section, const QString& key,
                         const QString& value) {
   if (!profile::Storable(section, key, value)) return false;
-  const auto bytes = readAll(file);
-  if (!bytes) return false;  // never replace a file whose contents could not be kept
-  return atomicfile::Replace(file, profile::WithValue(*bytes, section, key, value)).ok();
+  return WriteProfileStrings(file, section, {{key, value}}).ok();
 }
 
 std::vector<std::optional<QByteArray>> ReadProfileValues(const QString& file, const QString& section,
-                                                         const QStringList& keys) {
-  const auto bytes = readAll(file);
-  if (!bytes) return std::vector<std::optional<QByteArray>>(size_t(keys.size()));
-  return profile::FindAll(*bytes, section, keys);
+                                                         const QStringList& keys,
+                                                         const ReadOptions& options) {
+  std::vector<std::optional<QByteArray>> none(size_t(keys.size()));
+  const auto source = openText(file);
+  if (!source) return none;
+  return findAll(*source, section, keys, options).value_or(none);
 }
 
 profile::WriteResult WriteProfileStrings(const QString& file, const QString& section,
-                                         const std::vector<std::pair<QString, QString>>& entries) {
+                                         const std::vector<std::pair<QString, QString>>& entries,
+                                         const ReadOptions& options) {
   for (const auto& [key, value] : entries) {
-    if (profile::HasControlCharacter(value)) return {EINVAL, "The text holds a control character"};
+    if (profile::HasControlCharacter(value))
+      return {EINVAL, "The text holds a control character"};
     if (!profile::Storable(section, key, value))
       return {EINVAL, "The name cannot be stored in a profile file"};
   }
   profile::WriteResult why;
-  auto bytes = readAll(file, &why);
-  if (!bytes) return why;  // never replace a file whose contents could not be kept
-  for (const auto& [key, value] : entries) bytes = profile::WithValue(*bytes, section, key, value);
-  return atomicfile::Replace(file, *bytes);
+  const auto source = openText(file, &why);
+  if (!source) return why;  // never replace a file whose contents could not be kept
+  const auto edits = planWrite(*source, section, entries, options);
+  if (!edits) return {errno, errnoText(errno)};
+  atomicfile::Writer writer(atomicfile::PathOf(file));
+  if (const atomicfile::Result r = writer.open(); !r.ok()) return r;
+  if (const atomicfile::Result r = copyEdited(*source, *edits, options, &writer, nullptr); !r.ok()) {
+    writer.cancel();
+    return r;
+  }
+  return writer.commit();
 }
 
 }  // namespace profile

@@ -11,13 +11,14 @@
 //
 // Writing: the key's value is replaced where it stands, or the key is added after the last non-blank line
 // of its section; a missing section is added at the end of the file, a missing file is created (its
-// directory is not). Every other byte of the file is kept. The file is replaced atomically (atomicfile.h),
-// so a crash or a full disk never leaves a torn file. The file keeps its mode; a read-only file is refused.
+// directory is not). Every other byte of the file is kept; the file is read once to find the places and once
+// more to copy it, through a window (ReadOptions), so neither reading nor writing holds the whole file. The
+// file is replaced atomically (atomicfile.h), so a crash or a full disk never leaves a torn file. The file
+// keeps its mode; a read-only file is refused.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -25,6 +26,15 @@
 #include "atomicfile_qt.h"
 
 namespace profile {
+
+// How a text is read: through a window of this many bytes (at least 16). A line longer than the window is
+// classified piece by piece and is held whole only for a value that a reader returns; the file's unchanged
+// bytes are copied through the same window when it is written. vectorScan off uses the plain scan that
+// machines without AVX2 run.
+struct ReadOptions {
+  qsizetype window = 64 * 1024;
+  bool vectorScan = true;
+};
 
 // The outcome of a write: error 0 on success; otherwise an errno value and a message a user can read
 // ("No space left on device").
@@ -45,42 +55,35 @@ bool WriteProfileString(const QString& file, const QString& section, const QStri
 
 // The raw values (quotes removed, not decoded) of keys in section of file, in the order of keys; nullopt for
 // each key that is missing, and for all when the file cannot be read. The reading rules above; the file is
-// read and parsed once for all the keys.
+// opened and read once for all the keys, up to the end of the section.
 std::vector<std::optional<QByteArray>> ReadProfileValues(const QString& file, const QString& section,
-                                                         const QStringList& keys);
+                                                         const QStringList& keys,
+                                                         const ReadOptions& options = {});
 
 // Sets several keys of section in one replacement of the file: afterwards it holds all the new values, or
 // after a failure exactly its old bytes. The keys are applied in order as WriteProfileString would (every
 // other byte kept). Refused before anything is written when a value holds a control character (CR, LF, NUL
 // and tab included) or a name or value cannot be stored; the message then says so.
 WriteResult WriteProfileStrings(const QString& file, const QString& section,
-                                const std::vector<std::pair<QString, QString>>& entries);
-
-// One line of a profile text. Offsets are byte offsets into the text passed to Parse().
-struct Line {
-  enum class Kind { Blank, Comment, Section, Entry, Other };
-  Kind kind = Kind::Other;
-  qsizetype begin = 0;       // first byte of the line
-  qsizetype end = 0;         // end of its contents, before the line break
-  qsizetype next = 0;        // first byte of the following line (after the break)
-  QByteArrayView name;       // Section: the name between the brackets; Entry: the key; both trimmed
-  QByteArrayView value;      // Entry: the value, trimmed, quotes kept
-  qsizetype valueBegin = 0;  // Entry: where the trimmed value starts (also when it is empty)
-};
-
-// Calls visit for every line of bytes, in order; visit returns false to stop. Lines end at "\n", "\r\n"
-// or the end of the text; a UTF-8 byte order mark at the start belongs to no line's contents.
-void Parse(QByteArrayView bytes, const std::function<bool(const Line&)>& visit);
+                                const std::vector<std::pair<QString, QString>>& entries,
+                                const ReadOptions& options = {});
 
 // The raw value of key in section of a profile text, or nullopt (the reading rules above, quotes removed).
-std::optional<QByteArray> Find(QByteArrayView bytes, const QString& section, const QString& key);
+std::optional<QByteArray> Find(QByteArrayView bytes, const QString& section, const QString& key,
+                               const ReadOptions& options = {});
 
 // The raw values of keys in section, in the order of keys (Find() for each, in one pass over the text).
 std::vector<std::optional<QByteArray>> FindAll(QByteArrayView bytes, const QString& section,
-                                               const QStringList& keys);
+                                               const QStringList& keys, const ReadOptions& options = {});
 
 // The profile text with key in section set to value (the writing rules above).
-QByteArray WithValue(QByteArrayView bytes, const QString& section, const QString& key, const QString& value);
+QByteArray WithValue(QByteArrayView bytes, const QString& section, const QString& key, const QString& value,
+                     const ReadOptions& options = {});
+
+// The profile text with each entry applied in order as WithValue() would.
+QByteArray WithValues(QByteArrayView bytes, const QString& section,
+                      const std::vector<std::pair<QString, QString>>& entries,
+                      const ReadOptions& options = {});
 
 // An integer value: "0x" or "0X" and 1 to 8 hexadecimal digits are the 32 bits they name (0xFFFFFFFF is -1);
 // otherwise an optional sign and decimal digits within 32 bits. Anything else is nullopt.

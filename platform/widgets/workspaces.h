@@ -10,3 +10,10 @@ void ShowOnAllWorkspaces(QWidget* window);
 
 // Sends the messages again (for instance after a change of the stay-on-top state), if the window is mapped.
 void SendOnAllWorkspaces(QWidget* window);
+
+// Raises and activates a window for a launch that reached it (a second start of the program). On X11,
+// startupId (DESKTOP_STARTUP_ID of that launch, may be empty) gives the activation the launch's time, so a
+// window manager that prevents focus stealing allows it, and ends the launch's feedback ("remove" message
+// of the startup notification specification). Elsewhere the window asks the platform to activate it.
+class QByteArray;
+void ActivateWithStartupId(QWidget* window, const QByteArray& startupId);

@@ -1,6 +1,7 @@
 // The widget layer's X11 requests (xcb): the window properties for all workspaces and the frame request.
 #include <xcb/xcb.h>
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
@@ -165,4 +166,40 @@ std::optional<QMargins> RequestFrameExtents(QWindow* window) {
     QThread::msleep(2);
   }
   return std::nullopt;
+}
+
+void ActivateWithStartupId(QWidget* window, const QByteArray& startupId) {
+  window = window->window();
+  window->show();
+  window->raise();
+  xcb_connection_t* c = connection();
+  if (!c || !window->windowHandle() || !window->windowHandle()->isExposed()) {
+    window->activateWindow();
+    return;
+  }
+  const auto w = xcb_window_t(window->winId());
+  const xcb_window_t root = rootOf(c, w);
+  if (root == XCB_WINDOW_NONE) return;
+  // The launch's time is the number after "_TIME" at the id's end; without one, the current time (0).
+  quint32 time = 0;
+  const qsizetype at = startupId.lastIndexOf("_TIME");
+  if (at >= 0) time = startupId.mid(at + 5).toUInt();
+  sendToRoot(c, root, w, atom(c, "_NET_ACTIVE_WINDOW"), kSourceApplication, time, 0, 0);
+  if (!startupId.isEmpty()) {
+    // "remove: ID=<id>" in 20-byte pieces, the first of type _NET_STARTUP_INFO_BEGIN, with a terminating
+    // NUL; the id holds no quotes, spaces or backslashes (the caller checked), so it needs no quoting.
+    const QByteArray message = "remove: ID=" + startupId + '\0';
+    const xcb_atom_t begin = atom(c, "_NET_STARTUP_INFO_BEGIN"), more = atom(c, "_NET_STARTUP_INFO");
+    for (qsizetype i = 0; i < message.size(); i += 20) {
+      xcb_client_message_event_t e;
+      std::memset(&e, 0, sizeof e);
+      e.response_type = XCB_CLIENT_MESSAGE;
+      e.format = 8;
+      e.window = w;
+      e.type = i == 0 ? begin : more;
+      std::memcpy(e.data.data8, message.constData() + i, size_t(qMin<qsizetype>(20, message.size() - i)));
+      xcb_send_event(c, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char*>(&e));
+    }
+  }
+  xcb_flush(c);
 }

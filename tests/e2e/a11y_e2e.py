@@ -3,8 +3,8 @@ names, the events that tell of a change (the face's verdict, the installer's sta
 value; and the contrast of the installer's information fields, measured from a screenshot.
 
 Usage: a11y_e2e.py monitor|installer --tocsin FILE --media DIR --artefacts DIR
-Runs under tests/support/with-x inside dbus-run-session (a private session bus, on which the AT-SPI
-registry starts); Debian's interpreter, for pyatspi. Exit 0 passed, 1 failed, 77 skipped (a missing
+Runs under tests/support/with-x inside tests/support/session-bus --a11y (a private session bus and an
+accessibility bus of the test's own, on which the AT-SPI registry starts); Debian's interpreter, for pyatspi. Exit 0 passed, 1 failed, 77 skipped (a missing
 prerequisite; under CI=true that fails instead).
 """
 import argparse
@@ -145,8 +145,8 @@ def monitor(args):
     home = tempfile.mkdtemp(prefix="tocsin-a11y-")
     env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=os.path.join(home, "run"),
                QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-    for k in [k for k in env if k.startswith("XDG_") and k != "XDG_RUNTIME_DIR"]:
-        del env[k]
+    for k in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"):
+        env.pop(k, None)
     os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
     events = Events()
     proc = subprocess.Popen([args.tocsin], env=env, cwd=home)

@@ -11,6 +11,10 @@ import sys
 import time
 
 
+# Runs its arguments as a command on a private session bus of the project's own configuration.
+SESSION_BUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "session-bus")
+
+
 class Failure(Exception):
     pass
 

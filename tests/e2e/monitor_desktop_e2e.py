@@ -95,7 +95,7 @@ def start_xvfb():
 
 def wayland():
     server = sys.argv[4]
-    d.require(d.missing_programs("weston", "Xvfb", "xdotool", "dbus-run-session"))
+    d.require(d.missing_programs("weston", "Xvfb", "xdotool", "dbus-daemon"))
     import glob
     d.require([] if glob.glob("/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so") else ["qt6-wayland"])
     procs = []
@@ -121,8 +121,8 @@ def wayland():
         home, env = fresh_home("[Tocsin]\nServer Address=255.255.255.255\nServer Name=Alone\nNotify=1\n")
         weston, socket = start_weston(env["XDG_RUNTIME_DIR"])
         procs.append(weston)
-        # The server ends when its input closes; dbus-run-session then stops the bus daemon.
-        bus = subprocess.Popen(["dbus-run-session", "--", server], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        # The server ends when its input closes; the bus daemon then stops.
+        bus = subprocess.Popen([d.SESSION_BUS, server], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL, text=True)
         address = bus.stdout.readline().split(" ", 1)[1].strip()
         d.check(bus.stdout.readline().strip() == "ready", "the notification server is ready")

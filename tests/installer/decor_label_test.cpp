@@ -112,10 +112,17 @@ TEST(DecorLabelGeometry, OneMultiplyByTheStoredFactor) {
   EXPECT_EQ(std::bit_cast<quint64>(label.factor()), 0x3F91DF46A2529D39ull);
   EXPECT_EQ(label.cosine(), 1.0);
   EXPECT_EQ(label.sine(), 0.0);
-  label.LabelStyle()->setAngle(30);
-  paintLabel(label, {100, 20});
-  EXPECT_EQ(label.sine(), 0.49999999999999994);
-  EXPECT_EQ(label.cosine(), std::cos(30.0 * label.factor()));
+  // Angles where Angle * factor and Angle * pi / 180 (two roundings) give different sines.
+  const double factor = std::bit_cast<double>(0x3F91DF46A2529D39ull);
+  for (const int angle : {3, 6, 12}) {
+    SCOPED_TRACE(angle);
+    const double oneMultiply = double(angle) * factor;
+    ASSERT_NE(std::sin(oneMultiply), std::sin(double(angle) * M_PI / 180));
+    label.LabelStyle()->setAngle(angle);
+    paintLabel(label, {100, 20});
+    EXPECT_EQ(label.sine(), std::sin(oneMultiply));
+    EXPECT_EQ(label.cosine(), std::cos(oneMultiply));
+  }
 }
 
 struct PassCase {

@@ -1,6 +1,6 @@
 // A notification server for tests: owns org.freedesktop.Notifications on the session bus and prints one
-// line for every Notify call, then answers with a new id. Run it under dbus-run-session for a private bus.
-// Prints "address ADDRESS" and "ready" first; ends when its standard input closes.
+// line for every Notify call, then answers with a new id. Run it under tests/support/session-bus for a
+// private bus. Prints "address ADDRESS" and "ready" first; ends when its standard input closes.
 //   notify REPLACES_ID URGENCY IMAGE_WxH|none SUMMARY<TAB>BODY
 #include <unistd.h>
 

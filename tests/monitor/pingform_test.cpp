@@ -271,18 +271,20 @@ TEST_F(Forms, RightButtonOpensTheMenuAnywhereAndLeavesTheFaceAlone) {
   create();
   ping->show();
   const QList<QAction*> items = ping->PopupMenu1->actions();
-  ASSERT_EQ(items.size(), 5);
+  ASSERT_EQ(items.size(), 6);
   EXPECT_EQ(items[0], ping->Setup1);
   EXPECT_EQ(ping->Setup1->text(), "&Setup");
-  EXPECT_EQ(items[1], ping->Notify1);
+  EXPECT_EQ(items[1], ping->NewMonitor1);
+  EXPECT_EQ(ping->NewMonitor1->text(), "New &Monitor");
+  EXPECT_EQ(items[2], ping->Notify1);
   EXPECT_EQ(ping->Notify1->text(), "&Notify on Change");
   EXPECT_TRUE(ping->Notify1->isCheckable());
-  EXPECT_EQ(items[2], ping->Login1);
+  EXPECT_EQ(items[3], ping->Login1);
   EXPECT_EQ(ping->Login1->text(), "Start at &Login");
   EXPECT_TRUE(ping->Login1->isCheckable());
-  EXPECT_EQ(items[3], ping->N2);
+  EXPECT_EQ(items[4], ping->N2);
   EXPECT_TRUE(ping->N2->isSeparator());
-  EXPECT_EQ(items[4], ping->Exit1);
+  EXPECT_EQ(items[5], ping->Exit1);
   EXPECT_EQ(ping->Exit1->text(), "&Exit");
   QWindow* window = ping->windowHandle();
   const QPoint places[] = {ping->ServerSmiley->mapTo(ping.get(), QPoint(13, 13)),

@@ -42,6 +42,32 @@ TEST(SettingsPath, XdgConfigHomeOrTheDefault) {
   }
 }
 
+// The start-up reader takes Notify from the same read as the four keys, by ReadNotifySetting()'s rule.
+TEST(SettingsRead, StartupReadsNotifyWithTheOtherKeys) {
+  support::TempHome home;
+  struct Case {
+    const char* file;
+    bool want;
+  };
+  const Case cases[] = {
+      {"[Tocsin]\nNotify=1\nFrequency=30\n", true},
+      {"[Tocsin]\nFrequency=30\nnotify = 0x1 \n", true},
+      {"[Tocsin]\nFrequency=30\nNotify=2\n", false},
+      {"[Tocsin]\nFrequency=30\nNotify=yes\n", false},
+      {"[Tocsin]\nFrequency=30\n[Other]\nNotify=1\n", false},
+      {"[Tocsin]\nFrequency=30\n", false},
+  };
+  for (const Case& c : cases) {
+    writeIni(c.file);
+    TMonitorSettings s;
+    bool notify = !c.want;
+    ReadStartupSettings(s, &notify);
+    EXPECT_EQ(notify, c.want) << c.file;
+    EXPECT_EQ(ReadNotifySetting(), c.want) << c.file;
+    EXPECT_EQ(s.Frequency, 30) << c.file;
+  }
+}
+
 TEST(SettingsRead, NoFileGivesEachReadersDefaultsAndCreatesNothing) {
   support::TempHome home;
   support::EnvVar xdg("XDG_CONFIG_HOME", (home.path() + "/not-yet").toUtf8());

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include "Autostart.h"
 #include "Notifier.h"
 #include "Panel.h"
+#include "Settings.h"
 #include "forms_support.h"
 
 namespace {
@@ -85,15 +87,15 @@ TEST_F(Status, HintTellsTheCauseTheTimeOfTheCheckAndSinceWhenTheVerdictHolds) {
   }
 }
 
-// A private session bus from dbus-run-session, for the time of a test.
+// A private session bus of the project's own configuration (tests/support/session-bus), for the time of a
+// test: nothing is activatable on it.
 class Bus {
  public:
-  // Starts command under dbus-run-session; it prints "address ADDRESS" first, then "ready".
+  // Starts command on the bus; it prints "address ADDRESS" first, then "ready".
   explicit Bus(const QStringList& command) {
     saved_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    const QString runSession = support::FindProgram("dbus-run-session");
-    if (runSession.isEmpty()) return;
-    process_.start(runSession, QStringList{"--"} + command);
+    if (support::FindProgram("dbus-daemon").isEmpty()) return;
+    process_.start(support::SessionBusScript(), command);
     while (process_.waitForReadyRead(10000)) {
       while (process_.canReadLine()) {
         const QByteArray line = process_.readLine().trimmed();
@@ -138,7 +140,7 @@ TEST_F(Status, NotificationsAreOffByDefaultAndOnceTurnedOnTellEachChangeOfVerdic
       "; kept as it is\n[Tocsin]\nServer Address=192.0.2.1\nServer Name=Files\n\n[Other]\nk=v\n";
   writeIni(edited);
   Bus bus(serverCommand());
-  TOCSIN_REQUIRE(bus.ok(), "dbus-run-session and the notification server");
+  TOCSIN_REQUIRE(bus.ok(), "dbus-daemon and the notification server");
   create();
   check(1, "No route to host");  // sad at start, but off: no call
   check(0, "Answers (connected)");
@@ -199,12 +201,39 @@ TEST_F(Status, NotificationsAreOffByDefaultAndOnceTurnedOnTellEachChangeOfVerdic
 TEST_F(Status, SadFirstVerdictIsToldWhenNotificationsAreOn) {
   writeIni("[Tocsin]\nServer Address=192.0.2.1\nServer Name=x\nNotify=1\n");
   Bus bus(serverCommand());
-  TOCSIN_REQUIRE(bus.ok(), "dbus-run-session and the notification server");
+  TOCSIN_REQUIRE(bus.ok(), "dbus-daemon and the notification server");
   create();
   check(1, "Network is unreachable");
   TOCSIN_ASSERT_WAIT_UNTIL(bus.calls().size() == 1);
   EXPECT_TRUE(
       bus.calls()[0].startsWith("0 2 26x26 x is not answering\tNetwork is unreachable \u2014 checked "));
+}
+
+// A monitor of a file that the command line named tells its server apart by the address.
+TEST_F(Status, AMonitorOfANamedFileGivesTheAddressInItsNameAndNotifications) {
+  const QString ini = home.path() + "/servers/router.ini";
+  ASSERT_TRUE(QDir().mkpath(home.path() + "/servers"));
+  ASSERT_TRUE(support::WriteFile(ini, "[Tocsin]\nServer Address=192.0.2.7\nServer Name=Router\nNotify=1\n"));
+  writeIni("[Tocsin]\nServer Address=192.0.2.1\nServer Name=Default\n");
+  SetIniPath(ini);
+  Bus bus(serverCommand());
+  if (bus.ok()) create();
+  SetIniPath({});
+  TOCSIN_REQUIRE(bus.ok(), "dbus-run-session and the notification server");
+  auto name = [&] { return QAccessible::queryAccessibleInterface(ping.get())->text(QAccessible::Name); };
+  EXPECT_EQ(name(), "Tocsin: Router (192.0.2.7), Checking");
+  EXPECT_EQ(ping->windowTitle(), "Tocsin Status");
+  SetIniPath(ini);
+  check(1, "No route to host");
+  TOCSIN_WAIT_UNTIL(bus.calls().size() == 1);
+  check(0, "Answers (connected)");
+  SetIniPath({});
+  TOCSIN_ASSERT_WAIT_UNTIL(bus.calls().size() == 2);
+  EXPECT_TRUE(bus.calls()[0].startsWith("0 2 26x26 Router (192.0.2.7) is not answering\t"))
+      << bus.calls()[0].toStdString();
+  EXPECT_TRUE(bus.calls()[1].startsWith("1 1 26x26 Router (192.0.2.7) answers again\t"))
+      << bus.calls()[1].toStdString();
+  EXPECT_EQ(name(), "Tocsin: Router (192.0.2.7), Server answers");
 }
 
 TEST_F(Status, WithoutBusOrServiceTheItemIsDisabledWithAHintAndChecksGoOn) {
@@ -227,7 +256,7 @@ TEST_F(Status, WithoutBusOrServiceTheItemIsDisabledWithAHintAndChecksGoOn) {
   }
   // A bus on which nobody serves notifications.
   Bus bus({"sh", "-c", "echo address $DBUS_SESSION_BUS_ADDRESS; echo ready; exec cat >/dev/null"});
-  TOCSIN_REQUIRE(bus.ok(), "dbus-run-session");
+  TOCSIN_REQUIRE(bus.ok(), "dbus-daemon");
   create();
   openMenu();
   EXPECT_FALSE(ping->Notify1->isEnabled());

@@ -42,6 +42,10 @@ bool InCi();
 // Path of an executable on PATH, or empty.
 QString FindProgram(const QString& name);
 
+// tests/support/session-bus: runs its arguments as a command on a private session bus of the project's own
+// configuration.
+QString SessionBusScript();
+
 // A file's bytes, or the text "<unreadable PATH>" when it cannot be read (so a comparison fails visibly).
 QByteArray ReadFile(const QString& path);
 // Writes bytes to path, replacing its contents; true when every byte was written.
@@ -58,6 +62,21 @@ class EnvVar {
  private:
   const char* name_;
   QByteArray old_;
+};
+
+// The environment of a test binary, set for its lifetime before anything reads it: HOME and the XDG base
+// directories (XDG_CONFIG_DIRS and XDG_DATA_DIRS too, empty) in a temporary directory of its own, the cache
+// (XDG_CACHE_HOME: fontconfig's) in the build tree, the font configuration tests/support/fonts.conf, the
+// C.UTF-8 locale, and no session or accessibility bus (a test that needs a bus starts its own with
+// tests/support/session-bus). The desktop session's choices of desktop and Qt theme are cleared.
+class TestEnvironment {
+ public:
+  TestEnvironment();
+  TestEnvironment(const TestEnvironment&) = delete;
+  TestEnvironment& operator=(const TestEnvironment&) = delete;
+
+ private:
+  QTemporaryDir dir_;
 };
 
 // Points HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME and XDG_RUNTIME_DIR at a fresh temporary

@@ -22,6 +22,7 @@ struct TTestServer : TDdeServer, std::enable_shared_from_this<TTestServer> {
   int connects = 0;
   QString connectedTopic;
   std::vector<QByteArray> executed;
+  std::vector<QByteArray> sentLater;  // the replies of Answer::Later, in the order they were sent
   TDdeServerConv* last = nullptr;
 
   // A conversation may outlive the test's handle on the server: it keeps the server alive.
@@ -41,7 +42,10 @@ struct TTestServer : TDdeServer, std::enable_shared_from_this<TTestServer> {
           reply(std::nullopt);
           break;
         case Answer::Later:
-          QTimer::singleShot(s.laterMs, [reply, text = s.replyText] { reply(text); });
+          QTimer::singleShot(s.laterMs, [reply, text = s.replyText, keep = keep] {
+            keep->sentLater.push_back(text);
+            reply(text);
+          });
           break;
         case Answer::Never:
           break;
@@ -166,10 +170,31 @@ TEST_F(Dde, RequestAnswersNowLaterNoneOrNotInTime) {
     ASSERT_TRUE(conv.OpenLink());
     EXPECT_EQ(conv.RequestData("Groups"), c.want) << c.name;
   }
-  // The reply that came too late arrives after its request gave up, and is ignored.
-  QTest::qWait(700);
-  TDdeClientConv closed;
-  EXPECT_EQ(closed.RequestData("Groups"), std::nullopt);
+}
+
+// A reply that comes after its request gave up arrives while the next request on the same conversation
+// waits, and is not taken for that one's.
+TEST_F(Dde, AReplyAfterItsRequestGaveUpIsNotTakenForTheNext) {
+  auto server = serve();
+  TDdeClientConv conv;
+  conv.SetConnectMode(TDataMode::ddeManual);
+  conv.SetLink("PROGMAN", "PROGMAN");
+  ASSERT_TRUE(conv.OpenLink());
+  server->answer = TTestServer::Answer::Later;
+  server->replyText = "stale";
+  server->laterMs = 600;
+  dde::SetRequestTimeout(200);
+  EXPECT_EQ(conv.RequestData("Groups"), std::nullopt);
+  // Asked at about 200 ms, answered at about 700: the stale reply comes at 600, in the middle of the wait.
+  server->replyText = "fresh";
+  server->laterMs = 500;
+  dde::SetRequestTimeout(3000);
+  EXPECT_EQ(conv.RequestData("Groups"), QByteArray("fresh"));
+  EXPECT_EQ(server->sentLater, (std::vector<QByteArray>{"stale", "fresh"}));
+  EXPECT_TRUE(conv.IsOpen());
+  server->answer = TTestServer::Answer::Now;
+  server->replyText = "now";
+  EXPECT_EQ(conv.RequestData("Groups"), QByteArray("now"));
 }
 
 TEST_F(Dde, ExecutesAreCarriedOutInOrderBeforeTheyAreAnswered) {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "profile_oracle.h"
 #include "support.h"
 
 namespace {
@@ -349,6 +350,141 @@ TEST(ProfileWrite, SeveralKeysRefusedBeforeAnyIsWritten) {
   EXPECT_EQ(profile::WriteProfileStrings(dir.filePath("dir.ini"), "S", {{"A", "1"}}).message,
             "Is a directory");
   EXPECT_TRUE(QFileInfo(dir.filePath("pipe.ini")).exists() && !QFileInfo(dir.filePath("pipe.ini")).isFile());
+}
+
+// The windowed reader and writer against the whole-text oracle they replaced. Windows of 16 and 17 bytes put
+// line breaks, byte order marks and every other byte at each offset of a window's edge; lines of hundreds
+// of bytes outgrow them; the largest window holds each text whole.
+struct WindowText {
+  const char* what;
+  QByteArray bytes;
+};
+
+std::vector<WindowText> windowTexts() {
+  std::vector<WindowText> texts{
+      {"every reading rule", kReadFixture},
+      {"every reading rule, CRLF", QByteArray(kReadFixture).replace("\n", "\r\n")},
+      {"empty", ""},
+      {"byte order mark only", "\xEF\xBB\xBF"},
+      {"byte order mark and blanks", "\xEF\xBB\xBF  \t"},
+      {"no line break at the end", "[Tocsin]\nFrequency=1"},
+      {"blank last line", "[x]\na=b\n \t\r\n"},
+      {"blank last line without a break", "a=b\n   "},
+      {"last line ending in a carriage return", "[x]\r\n[Tocsin]\r\nNotify=0\r"},
+      {"last line ending in a carriage return, LF", "[x]\n[Tocsin]\nNotify=\r"},
+      {"one line ending in a carriage return", "a=b\r"},
+      {"wide names",
+       "[Tocsin]\n\xC5\xBF"
+       "creen Location=2\n\xE2\x84\xAA=k\nSe\xC5\xBFver=3\n\xC2\xA0Notify=4\n"},
+  };
+  // Lines of every length from 0 to 40 with the keys among them, so that lines straddle each window edge.
+  QByteArray straddling = "[Tocsin]\n";
+  for (int i = 0; i < 120; ++i) {
+    straddling +=
+        (i % 3 ? "Note" : "Notify") + QByteArray(i % 41, 'n') + "=" + QByteArray(i % 7, ' ') + "v\n";
+    if (i % 17 == 5) straddling += "  Frequency\t= " + QByteArray::number(i) + "\r\n";
+    if (i % 23 == 11) straddling += "Server Address=" + QByteArray(i % 13, 'a') + "\n";
+  }
+  straddling += "[Notes]\nNotify=9\n";
+  texts.push_back({"lines straddling the window's edges", straddling});
+  // Lines longer than the window: a comment, a key's value, blanks between a key and '=', a section name
+  // with blanks before its ']' and one with text after it, a name too long to be a key, a long section name.
+  const QByteArray blanks(300, ' '), run(300, 'x');
+  texts.push_back({"lines longer than the window",
+                   "; " + run + "\n[Tocsin" + blanks + "] " + run + "\n" + "Server Address=  '" + run +
+                       "'  \r\n" + "Frequency" + blanks + "=" + blanks + "60" + blanks + "\n" + run +
+                       "=long name\n" + blanks + "Notify=1\n" + "Screen" + blanks + "Location=3\n[" + run +
+                       "]\nFrequency=2\n[Other]\n" + run + run + "\n"});
+  // A large text without a line break, and one whose only entry is one long line.
+  texts.push_back({"large text without a line break", QByteArray(200000, 'x')});
+  texts.push_back(
+      {"one long entry without a line break", "[Tocsin]\nServer Name=" + QByteArray(100000, 'n')});
+  // A byte order mark that is not at the start belongs to the name it begins, wherever it falls.
+  QByteArray marks;
+  for (int pad = 0; pad < 20; ++pad)
+    marks += "[S" + QByteArray::number(pad) + "]\n" + QByteArray(pad, 'p') + "\n\xEF\xBB\xBF" +
+             "Frequency=bom\n" + "Frequency=" + QByteArray::number(pad) + "\n";
+  texts.push_back({"byte order marks after the start", marks});
+  texts.push_back({"byte order mark at the start, CRLF", "\xEF\xBB\xBF\r\n[Tocsin]\r\nFrequency=1\r\n"});
+  return texts;
+}
+
+TEST(ProfileWindow, ReadsWhatTheWholeTextReaderRead) {
+  const QStringList keys{"Server Address",
+                         "Server Name",
+                         "Screen Location",
+                         "Frequency",
+                         "Notify",
+                         "screen  location",
+                         QStringLiteral("\u212A"),
+                         QStringLiteral("\uFEFFFrequency"),
+                         "Key"};
+  const QStringList sections{"Tocsin", "other", "S0", "S17", "Spaced Section", "missing", QString(300, 'x')};
+  for (const WindowText& t : windowTexts()) {
+    for (const int window : {16, 17, 64, 1 << 20}) {
+      for (const bool vector : {true, false}) {
+        const profile::ReadOptions options{window, vector};
+        for (const QString& section : sections) {
+          EXPECT_EQ(profile::FindAll(t.bytes, section, keys, options),
+                    oracle::FindAll(t.bytes, section, keys))
+              << t.what << ", window " << window << (vector ? ", vector" : "") << ", ["
+              << section.toStdString() << "]";
+          // One key at a time, so that the filter of one key is tested alone.
+          for (const QString& key : keys)
+            EXPECT_EQ(profile::Find(t.bytes, section, key, options), oracle::Find(t.bytes, section, key))
+                << t.what << ", window " << window << (vector ? ", vector" : "") << ", ["
+                << section.toStdString() << "] " << key.toStdString();
+        }
+      }
+    }
+  }
+}
+
+TEST(ProfileWindow, WritesWhatTheWholeTextWriterWrote) {
+  using Entries = std::vector<std::pair<QString, QString>>;
+  const std::pair<const char*, Entries> writes[] = {
+      {"Tocsin", {{"Frequency", "61"}}},
+      {"Tocsin",
+       {{"Server Address", "192.0.2.1"},
+        {"Server Name", "n"},
+        {"Screen Location", "2"},
+        {"Frequency", "10"}}},
+      {"Tocsin", {{"Notify", "1"}}},
+      {"Tocsin", {{"Frequency", "5"}, {"Notify", "1"}, {"Server Name", "n"}}},
+      {"Tocsin", {{"New", "a"}, {"new", "b"}, {"Frequency", "7"}, {"NEW", "c"}}},
+      {"other", {{"Frequency", "1"}, {"Added", "2"}}},
+      {"missing", {{"Server Name", "n"}, {"Frequency", "1"}}},
+  };
+  for (const WindowText& t : windowTexts()) {
+    for (const int window : {16, 17, 64, 1 << 20}) {
+      for (const bool vector : {true, false}) {
+        for (const auto& [section, entries] : writes)
+          EXPECT_EQ(profile::WithValues(t.bytes, section, entries, {window, vector}),
+                    oracle::WithValues(t.bytes, section, entries))
+              << t.what << ", window " << window << (vector ? ", vector" : "") << ", [" << section << "] "
+              << entries.front().first.toStdString();
+      }
+    }
+  }
+}
+
+// Files take the same path, and a line longer than the window is read again from the file for its value.
+TEST(ProfileWindow, FilesReadAndWrittenThroughASmallWindow) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("w.ini");
+  const QStringList keys{"Server Address", "Server Name", "Frequency", "Notify"};
+  const std::vector<std::pair<QString, QString>> save{
+      {"Server Address", "a"}, {"Frequency", "20"}, {"Notify", "0"}};
+  for (const WindowText& t : windowTexts()) {
+    ASSERT_TRUE(support::WriteFile(file, t.bytes));
+    EXPECT_EQ(profile::ReadProfileValues(file, "Tocsin", keys, {16, true}),
+              oracle::FindAll(t.bytes, "Tocsin", keys))
+        << t.what;
+    const profile::WriteResult r = profile::WriteProfileStrings(file, "Tocsin", save, {17, false});
+    ASSERT_TRUE(r.ok()) << t.what << ": " << r.message;
+    EXPECT_EQ(support::ReadFile(file), oracle::WithValues(t.bytes, "Tocsin", save)) << t.what;
+  }
+  EXPECT_EQ(entries(dir.path()), QStringList{"w.ini"});
 }
 
 }  // namespace

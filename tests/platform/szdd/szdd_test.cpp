@@ -8,6 +8,7 @@
 
 #include "bytes.h"
 #include "lzcopy.h"
+#include "support.h"
 
 namespace {
 
@@ -278,7 +279,7 @@ TEST(LZCopy, RefusesDevicesThatAreNotOpenTheRightWay) {
 TEST(LZCopy, AFullDiskIsAWriteErrorNotSuccess) {
   // /dev/full accepts the buffered write and fails on flush: the error must still come back.
   QFile full("/dev/full");
-  if (!full.exists()) GTEST_SKIP() << "no /dev/full";
+  TOCSIN_REQUIRE(full.exists(), "/dev/full");
   ASSERT_TRUE(full.open(QIODevice::WriteOnly));
   QByteArray in = compress(textLike(1000, 14));
   QBuffer source(&in);
