@@ -146,8 +146,8 @@ void keepExisting(std::vector<File>& entries, const std::vector<File>& old) {
   }
 }
 
-// The note of how many levels the first record's write made, Dir() included: an empty file "made-N", made
-// in one step right after the levels, so that a kill between the two is unlikely to leave them unnoted.
+// The note of how many levels the first record's write made, Dir() included: an empty file "made-N", so
+// that the last uninstall takes them along.
 constexpr int kLevelsMax = 32;
 QString madeNotePath(int levels) {
   return Dir() + QStringLiteral("/made-") + QString::number(levels);
@@ -231,14 +231,15 @@ atomicfile::Result Write(const Record& given) {
                    [](const QString& a, const QString& b) { return a.count('/') < b.count('/'); });
   r.directories = dirs;
   const qsizetype made = MissingDirectories(Dir()).size();
-  if (!QDir().mkpath(Dir())) return {EIO, ("cannot create " + Dir()).toStdString()};
-  // The levels made for the state directory go with the last record.
+  atomicfile::Options options;
+  options.createDirectories = true;
+  // The levels made for the state directory go with the last record; the note is written first and makes
+  // them, so that a failure has the system's cause.
   if (made > 0 && made <= kLevelsMax) {
-    const int fd = open(QFile::encodeName(madeNotePath(int(made))).constData(),
-                        O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) close(fd);
+    const atomicfile::Result noted = atomicfile::Replace(madeNotePath(int(made)), QByteArray(), options);
+    if (!noted.ok()) return noted;
   }
-  return atomicfile::Replace(path, ToJson(r));
+  return atomicfile::Replace(path, ToJson(r), options);
 }
 
 std::optional<Record> FromJson(const QByteArray& bytes) {
