@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -167,11 +168,15 @@ QString TPingForm::Place() const {
 void TPingForm::ActivateFromOtherStart(const QByteArray& startupId, const QByteArray& activationToken) {
   if (!activationToken.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", activationToken);
   PlaceInCorner();
-  if (isActiveWindow()) {
+  // An open dialog (setup, About) is what the user meets: it comes to the front instead.
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    ActivateWithStartupId(modal, startupId);
+  } else if (isActiveWindow()) {
     QueueActivate();  // no activation event comes for a window that is active already
   } else {
     ActivateWithStartupId(this, startupId);
   }
+  qunsetenv("XDG_ACTIVATION_TOKEN");  // not handed on to a monitor that New Monitor starts
 }
 
 bool TPingForm::event(QEvent* e) {
