@@ -62,7 +62,7 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
   const QByteArray activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
   TApplication app(argc, argv);
   PrefetchWorkspaces();
-  cmdline::EndStartup();
+  cmdline::EndStartup(QGuiApplication::platformName());
   SetApplicationId();
   app.setTitle(QStringLiteral("Tocsin"));
   SetHelpFile(QStringLiteral("Tocsin.hlp"));
@@ -115,7 +115,7 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
 
 int RunUninstall(int& argc, char** argv) {
   TApplication app(argc, argv);
-  cmdline::EndStartup();
+  cmdline::EndStartup(QGuiApplication::platformName());
   SetApplicationId();
   app.setTitle(QStringLiteral("Tocsin"));
   app.setWindowIcon(ProgramIcon());
