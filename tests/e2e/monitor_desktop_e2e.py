@@ -158,6 +158,10 @@ def wayland():
         call = bus.stdout.readline()  # the check ends by its 10-second timeout
         d.check(call.startswith("notify 0 2 26x26 Alone is not answering\tNot a host address: 255.255.255.255"),
                 "the first check's notification: %r" % call)
+        # One monitor per settings file here too: a second start exits 0 and the first runs on.
+        second = subprocess.run([TOCSIN], env=env, cwd=home, capture_output=True, text=True, timeout=30)
+        d.check(second.returncode == 0 and monitor.poll() is None,
+                "a second start on Wayland: exit %d, %r" % (second.returncode, second.stderr))
     finally:
         if bus:
             bus.stdin.close()
