@@ -1,11 +1,22 @@
-// CPU time of the installer's 0.432 s pause before each page, against the same pause spent spinning on the
-// clock (painting the backdrop at every turn), on a shown backdrop, in alternating rounds of one run.
+// The installer's 0.432 s pause before each page against an idle single-shot timer wait of the same span
+// that paints the same invalid area of the backdrop: CPU time and voluntary context switches (wakeups) of
+// the process per wait, on a shown backdrop, in alternating rounds, offscreen and under Xvfb with openbox.
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWindow>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "Main.h"
 #include "application.h"
@@ -21,43 +32,86 @@ class TBenchBackdrop : public TSetupForm {
   }
 };
 
-double cpuMs() {
+struct Cost {
+  double cpuMs;
+  long voluntary;
+};
+
+Cost now() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return {t.tv_sec * 1e3 + t.tv_nsec / 1e6, u.ru_nvcsw};
 }
 
-void spinningPause(double span) {
+// An idle wait of the pause's span: a single-shot timer ends a nested loop.
+void idleTimerWait() {
   using namespace std::chrono;
-  const auto target =
-      steady_clock::now() + duration_cast<nanoseconds>(duration<double, std::ratio<86400>>(span));
-  while (steady_clock::now() < target)
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
-                                    QEventLoop::X11ExcludeTimers);
+  QEventLoop loop;
+  QTimer::singleShot(duration_cast<milliseconds>(duration<double, std::ratio<86400>>(TSetupForm::kPageSpan)),
+                     Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  loop.exec();
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+int suite(int argc, char** argv, const char* platform) {
+  qputenv("QT_QPA_PLATFORM", platform);
   TApplication app(argc, argv);
   TBenchBackdrop backdrop;
   backdrop.show();
+  for (int i = 0; i < 200 && !(backdrop.windowHandle() && backdrop.windowHandle()->isExposed()); ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    usleep(5000);
+  }
   QCoreApplication::processEvents();
 
-  bench::Variant sleeping{"waittime_pause_cpu", {}, {}};
-  bench::Variant spinning{"spinning_pause_cpu", {}, {}};
-  const int rounds = 7;
+  bench::Variant pauseCpu{"waittime_pause_cpu", {}, {}}, idleCpu{"idle_timer_wait_cpu", {}, {}};
+  bench::Variant pauseWakeups{"waittime_pause_wakeups", {}, {}},
+      idleWakeups{"idle_timer_wait_wakeups", {}, {}};
+  const int rounds = 15;
   for (int r = 0; r < rounds; ++r) {
-    for (bench::Variant* v : {&sleeping, &spinning}) {
+    for (const bool pause : {true, false}) {
       backdrop.update();  // something to paint, as after the page that just closed
-      const double start = cpuMs();
-      if (v == &sleeping)
+      const Cost start = now();
+      if (pause)
         backdrop.WaitTime(TSetupForm::kPageSpan);
       else
-        spinningPause(TSetupForm::kPageSpan);
-      v->means.push_back(cpuMs() - start);
+        idleTimerWait();
+      const Cost end = now();
+      (pause ? pauseCpu : idleCpu).means.push_back(end.cpuMs - start.cpuMs);
+      (pause ? pauseWakeups : idleWakeups).means.push_back(double(end.voluntary - start.voluntary));
     }
   }
-  bench::Report(sleeping, spinning, "ms");
+  std::printf("%s, %d rounds:\n", platform, rounds);
+  bench::Report(pauseCpu, idleCpu, "ms");
+  bench::Report(pauseWakeups, idleWakeups, "voluntary switches");
   return 0;
+}
+
+int runToEnd(const std::vector<const char*>& argv) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> a;
+    for (const char* s : argv) a.push_back(const_cast<char*>(s));
+    a.push_back(nullptr);
+    execvp(a[0], a.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+}  // namespace
+
+// Without arguments: the offscreen suite, then the X one on a fresh Xvfb with openbox.
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--suite") == 0) return suite(argc, argv, argv[2]);
+  static char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return 2;
+  self[n] = 0;
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);  // no bus: none is autolaunched
+  const int offscreen = runToEnd({self, "--suite", "offscreen"});
+  const int x = runToEnd({WITH_X, self, "--suite", "xcb"});
+  return offscreen != 0 || x != 0;
 }

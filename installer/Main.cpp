@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
-#include <thread>
+#include <cmath>
 
 #include "Exitset.h"
 #include "Install.h"
@@ -21,12 +21,14 @@ TSetupForm* SetupForm = nullptr;
 namespace {
 // How long the first show waits for the window manager's activation before asking for it.
 constexpr int kActivationGraceMs = 500;
-constexpr auto kNap = std::chrono::milliseconds(10);
+// What the pause processes: expose events, repaints and its timer. Input and close requests stay queued
+// for the page that follows.
+constexpr QEventLoop::ProcessEventsFlags kPauseEvents =
+    QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers;
 }  // namespace
 
 TSetupForm::TPauseClock TSetupForm::MonotonicClock() {
-  return {[] { return std::chrono::steady_clock::now().time_since_epoch(); },
-          [](std::chrono::nanoseconds d) { std::this_thread::sleep_for(d); }};
+  return {[] { return std::chrono::steady_clock::now().time_since_epoch(); }, 1};
 }
 
 TSetupForm::TSetupForm(QWidget* parent) : QWidget(parent), clock_(MonotonicClock()) {
@@ -104,7 +106,8 @@ void TSetupForm::showEvent(QShowEvent* e) {
 
 void TSetupForm::FormActivate() {
   SetTopmost(this, true);
-  QCoreApplication::processEvents();
+  // An activation during a pause (a page has closed) paints, but the input that waits stays held.
+  QCoreApplication::processEvents(pausing_ ? kPauseEvents : QEventLoop::AllEvents);
   if (activated_) return;
   activated_ = true;
   // The sequence runs its modal pages from the event loop, not nested inside the activation (which some
@@ -116,14 +119,19 @@ void TSetupForm::FormActivate() {
 void TSetupForm::WaitTime(double span) {
   using namespace std::chrono;
   const auto target = clock_.now() + duration_cast<nanoseconds>(duration<double, std::ratio<86400>>(span));
-  for (;;) {
-    const auto now = clock_.now();
-    if (now >= target) return;
-    // Expose events and pending repaints only: input and close requests stay queued for the next page.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
-                                    QEventLoop::X11ExcludeTimers);
-    clock_.nap(std::min<nanoseconds>(kNap, target - now));
+  // A nested loop that sleeps until its timer or a paint wakes it; the clock decides when the span is over.
+  QEventLoop loop;
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.setTimerType(Qt::PreciseTimer);
+  connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+  const bool outer = pausing_;
+  pausing_ = true;
+  for (nanoseconds left; (left = target - clock_.now()) > nanoseconds::zero();) {
+    timer.start(int(std::ceil(duration<double, std::milli>(left).count() / clock_.rate)));
+    loop.exec(kPauseEvents);
   }
+  pausing_ = outer;
 }
 
 int TSetupForm::showPage(QDialog* page) {

@@ -16,8 +16,9 @@ class TSetupForm : public QWidget, private Ui::SetupForm {
 
   void FormCreate();
   void FormActivate();
-  // The pause: span in days. Until the span has passed on a monotonic clock it paints what is exposed or
-  // invalid and sleeps briefly; user input and close requests wait until it ends.
+  // The pause: span in days. Until the span has passed on a monotonic clock it waits in a nested event loop
+  // woken by its timer and by paints of what is exposed or invalid; user input and close requests wait
+  // until it ends.
   void WaitTime(double span);
   void ShowWelcomeForm();
   void ShowInstallForm();
@@ -29,10 +30,10 @@ class TSetupForm : public QWidget, private Ui::SetupForm {
   // 1 on the welcome page, 2 on the options page, 0 before the first page; read by Back on the exit page.
   qint16 PageNumber() const { return pageNumber_; }
 
-  // The clock and the nap of the pause (tests make the pause take no real time).
+  // The clock of the pause; rate is clock time per real time (tests make the pause take next to no time).
   struct TPauseClock {
     std::function<std::chrono::nanoseconds()> now;
-    std::function<void(std::chrono::nanoseconds)> nap;
+    double rate = 1;
   };
   void SetPauseClock(TPauseClock clock) { clock_ = std::move(clock); }
   static TPauseClock MonotonicClock();
@@ -57,6 +58,7 @@ class TSetupForm : public QWidget, private Ui::SetupForm {
 
   bool activated_ = false;
   bool shownOnce_ = false;
+  bool pausing_ = false;
   qint16 pageNumber_ = 0;
   TPauseClock clock_;
 };

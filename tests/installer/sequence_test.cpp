@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "fakes.h"
 #include "setup_fixture.h"
@@ -205,44 +206,44 @@ TEST(SetupBackdrop, CoversTheScreenWithCorvidLabelUnderTheTitle) {
   EXPECT_EQ(form.CorvidLabel->text(), "by CORVID media");
 }
 
-// The pause before the first page: the whole 0.432 s, in naps of at most 10 ms, painting what becomes
-// invalid on the backdrop meanwhile.
-TEST(SetupPause, WaitsTheSpanInShortNapsAndKeepsPainting) {
+// The pause before the first page: the whole 0.432 s on the monotonic clock, in a nested loop that its
+// timer wakes (the clock is read a few times, not at every nap), painting what becomes invalid on the
+// backdrop meanwhile.
+TEST(SetupPause, WaitsTheSpanWokenByItsTimerAndKeepsPainting) {
   using namespace std::chrono;
   TSetupWorld world;
   support::PaintCounter counter(world.setup->ColorFade1);
-  auto now = std::make_shared<nanoseconds>(0);
-  std::vector<nanoseconds> naps;
-  int pauses = 0, paintsBefore = -1, paintsAfter = -1;
-  bool pageShownDuringPause = false;
-  world.setup->SetPauseClock({[now] { return *now; },
-                              [&, now](nanoseconds d) {
-                                *now += d;
-                                if (pauses > 0) return;  // only the pause before the welcome page
-                                naps.push_back(d);
-                                pageShownDuringPause |= WelcomeForm->isVisible();
-                                if (naps.size() == 1) {
-                                  paintsBefore = counter.paints;
-                                  world.setup->ColorFade1->update();
-                                } else if (naps.size() == 2) {
-                                  paintsAfter = counter.paints;
+  int readings = 0, paintsBefore = -1, paintsAfter = -1;
+  bool pageShownDuringPause = true;
+  steady_clock::time_point start{};
+  world.setup->SetPauseClock({[&] {
+                                const auto now = steady_clock::now();
+                                if (readings++ == 0) {  // the pause has begun
+                                  start = now;
+                                  QTimer::singleShot(100, [&] {
+                                    pageShownDuringPause = WelcomeForm->isVisible();
+                                    paintsBefore = counter.paints;
+                                    world.setup->ColorFade1->update();
+                                  });
+                                  QTimer::singleShot(250, [&] { paintsAfter = counter.paints; });
                                 }
-                              }});
+                                return now.time_since_epoch();
+                              },
+                              1});
+  int readingsInPause = -1;
+  steady_clock::duration pause{};
   support::ModalDriver driver({[&](QDialog*) {
-                                 ++pauses;
+                                 pause = steady_clock::now() - start;
+                                 readingsInPause = readings;
+                                 world.setup->SetPauseClock(TSetupWorld::instantClock());
                                  click(WelcomeForm->CancelButton);
                                },
                                [](QDialog*) { click(ExitForm->ExitButton); }});
   world.setup->show();
   TOCSIN_WAIT_UNTIL(driver.done());
-  nanoseconds total{0};
-  for (auto d : naps) {
-    EXPECT_LE(d, milliseconds(10));
-    total += d;
-  }
-  EXPECT_GE(total, milliseconds(432));
-  EXPECT_LT(total, milliseconds(433));
-  EXPECT_GE(naps.size(), 44u);
+  EXPECT_GE(pause, milliseconds(432));
+  EXPECT_GE(readingsInPause, 2);
+  EXPECT_LE(readingsInPause, 4);
   EXPECT_FALSE(pageShownDuringPause);
   EXPECT_GT(paintsAfter, paintsBefore);
 }

@@ -24,8 +24,14 @@ QByteArray TMedia::compressed(const QByteArray& data) {
 }
 
 TSetupForm::TPauseClock TSetupWorld::instantClock() {
-  auto now = std::make_shared<std::chrono::nanoseconds>(0);
-  return {[now] { return *now; }, [now](std::chrono::nanoseconds d) { *now += d; }};
+  // A million times faster than real time: each pause still runs its loop once, for well under a millisecond.
+  static constexpr double kRate = 1e6;
+  const auto start = std::chrono::steady_clock::now();
+  return {[start] {
+            return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                (std::chrono::steady_clock::now() - start) * kRate);
+          },
+          kRate};
 }
 
 TSetupWorld::TSetupWorld(const QByteArray& groupsReply) {

@@ -54,7 +54,7 @@ class TSetupWorld {
   std::shared_ptr<support::FakeProgMan> progman = std::make_shared<support::FakeProgMan>();
   TMedia media;
   std::unique_ptr<TSetupForm> setup;
-  // Makes the pause take no real time.
+  // Makes the pause take next to no real time.
   static TSetupForm::TPauseClock instantClock();
 };
 
