@@ -4,9 +4,10 @@
 //    started in turn); under X also the time to the first pixels on the server: the first damage to the
 //    program's window after which the window shows a picture (three colours or more, where the pixels left
 //    by what was there before show at most two);
-//  - CPU time, voluntary context switches (the program waits: wakeups) and involuntary ones (preemptions)
-//    over idle seconds, all threads, the monitor checking 127.0.0.1 every 10 s (refused at once) against
-//    the minimal program's 10-second timer. TOCSIN_BENCH_IDLE_SECONDS shortens the idle run (default 60).
+//  - CPU time, voluntary context switches (the program waits: wakeups), involuntary ones (preemptions) and
+//    read/write system calls over idle seconds, all threads, the monitor checking 127.0.0.1 every 10 s
+//    (refused at once) against the minimal program's 10-second timer; in total and per check (per tick).
+//    TOCSIN_BENCH_IDLE_SECONDS shortens the idle run (default 60).
 // The monitor runs twice, desktop notifications off (no Notify key) and on ("Notify=1" in its settings).
 #include <poll.h>
 #include <signal.h>
@@ -192,12 +193,19 @@ long stop(Child& c) {
 }
 
 struct Cost {
-  long long cpuNs = 0, voluntary = 0, involuntary = 0;
+  long long cpuNs = 0, voluntary = 0, involuntary = 0, syscalls = 0;
 };
 
-// CPU time (from schedstat) and context switches (from status) of all the process's threads.
+// CPU time (from schedstat) and context switches (from status) of all the process's threads, and the
+// process's read and write system calls (syscr and syscw of /proc/PID/io: every call that reads or writes,
+// poll and the others not counted).
 Cost cost(pid_t pid) {
   Cost c;
+  QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+  if (io.open(QIODevice::ReadOnly))
+    for (const QByteArray& line : io.readAll().split('\n'))
+      if (line.startsWith("syscr:") || line.startsWith("syscw:"))
+        c.syscalls += line.mid(6).trimmed().toLongLong();
   const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
   for (const QString& t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     QFile sched(tasks.filePath(t) + "/schedstat");
@@ -289,6 +297,14 @@ int suite(const char* platform) {
     report(n + "wakeups" + s, delta(p, &Cost::voluntary), "voluntary switches", delta(2, &Cost::voluntary));
     report(n + "preemptions" + s, delta(p, &Cost::involuntary), "involuntary switches",
            delta(2, &Cost::involuntary));
+    // Per check (one every 10 s), against the minimal program's 10-second timer tick.
+    const double ticks = std::max(1, idleSeconds / 10);
+    report(n + "cpu_per_check", delta(p, &Cost::cpuNs) / 1e6 / ticks, "ms",
+           delta(2, &Cost::cpuNs) / 1e6 / ticks);
+    report(n + "wakeups_per_check", delta(p, &Cost::voluntary) / ticks, "voluntary switches",
+           delta(2, &Cost::voluntary) / ticks);
+    report(n + "read_write_syscalls_per_check", delta(p, &Cost::syscalls) / ticks, "read/write system calls",
+           delta(2, &Cost::syscalls) / ticks);
   }
   return 0;
 }

@@ -1,16 +1,19 @@
 // SZDD codec speed, size and memory, each against a baseline in the same run:
-//  - expansion against libmspack's SZDD decompressor, from memory to memory (its write callback copies into
-//    a buffer sized in advance, as ours writes) and from file to file (libmspack's own file I/O against
-//    LZCopy on files);
-//  - compression against the whole-buffer compressor it replaced (tests/platform/szdd/lzss_oracle.cpp), in
-//    memory, and against Debian's mscompress for speed and output size;
+//  - expansion in memory against libmspack's SZDD decompressor (its write callback copies into a buffer
+//    sized in advance, as ours writes);
+//  - expansion file to file on the path users run (LZCopy from one file to another, as the installer uses
+//    it) against a flat LZSS loop that reads and writes the same files with the same block sizes
+//    (flat_lzss.cpp), on text-like and executable-like inputs of 1, 32 and 256 MiB;
+//  - compression in memory against the whole-buffer compressor it replaced (tests/platform/szdd/
+//    lzss_oracle.cpp), and the output's size against Debian's mscompress (the size goal: no larger);
 //  - the szdd tool, run as a child, from 1 KiB to 256 MiB: MB/s (wall time, process start included) and peak
-//    resident memory (ru_maxrss) against the same tool on an empty input.
+//    resident memory (ru_maxrss), against a C++ program built the same way that copies the same bytes with
+//    stdio (stdio_copy.cpp); msexpand's peak memory beside them, on the inputs it can expand in seconds.
+// mscompress and msexpand make one system call per byte: they are no speed baseline, only what users have.
 // Pairs run interleaved; each figure is the median of 11 rounds (of fewer for the tool's largest inputs).
-// Inputs: a 32 MiB text-like and a 32 MiB executable-like file, generated here from a fixed seed; the tool's
-// larger input repeats the text, further apart than the window reaches.
-// mscompress makes one system call per byte (about 1 MB/s), so it runs on a 2 MiB slice of each input and its
-// rate is taken from that slice; the sizes are compared on the same slice. MB are 10^6 bytes.
+// Inputs: a 32 MiB text-like and a 32 MiB executable-like file, generated here from a fixed seed; the larger
+// inputs repeat them, further apart than the window reaches. MB are 10^6 bytes.
+#include <fcntl.h>
 #include <mspack.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -34,6 +37,8 @@
 #include <vector>
 
 #include "bytes.h"
+#include "flat_lzss.h"
+#include "lzcopy.h"
 #include "lzss_oracle.h"
 #include "measure.h"
 #include "szdd.h"
@@ -252,19 +257,20 @@ void mspackExpand(QByteArray& packed, QByteArray& out, qsizetype expected) {
   mspack_destroy_szdd_decompressor(d);
 }
 
+// LZCopy from file to file, as the installer runs it (its target written through the same QIODevice
+// interface).
 void ourExpandFile(const QString& in, const QString& out) {
   QFile src(in), dst(out);
   if (!src.open(QIODevice::ReadOnly) || !dst.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
   if (LZCopy(src, dst) < 0 || !dst.flush()) std::abort();
 }
 
-void mspackExpandFile(const QString& in, const QString& out) {
-  msszdd_decompressor* d = mspack_create_szdd_decompressor(nullptr);  // libmspack's own file I/O
-  const QByteArray inName = QFile::encodeName(in), outName = QFile::encodeName(out);
-  msszddd_header* h = d->open(d, inName.constData());
-  if (!h || d->extract(d, h, outName.constData()) != MSPACK_ERR_OK) std::abort();
-  d->close(d, h);
-  mspack_destroy_szdd_decompressor(d);
+void flatExpandFile(const QString& in, const QString& out) {
+  const int src = open(QFile::encodeName(in).constData(), O_RDONLY | O_CLOEXEC);
+  const int dst = open(QFile::encodeName(out).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (src < 0 || dst < 0 || FlatExpandFile(src, dst) < 0) std::abort();
+  close(src);
+  close(dst);
 }
 
 QByteArray readFile(const QString& path) {
@@ -305,8 +311,9 @@ std::pair<double, double> pairRates(std::vector<bench::Variant>& v, qsizetype by
   return {double(bytes) / v[0].median(), double(bytes) / v[1].median()};
 }
 
-// Runs the szdd tool for main(). A forked child's peak memory counts the parent's pages it shares until its
-// exec, so the tool is started by a launcher forked before the inputs are made, while this process is small.
+// Runs the programs that main() measures. A forked child's peak memory counts the parent's pages it shares
+// until its exec, so the tool is started by a launcher forked before the inputs are made, while this process
+// is small.
 class Launcher {
  public:
   void start() {
@@ -324,9 +331,9 @@ class Launcher {
     to_ = in[1];
     from_ = out[0];
   }
-  // One run: wall seconds and peak resident memory in KiB.
-  std::pair<double, long> run(const QStringList& args) {
-    QByteArray request;
+  // One run of program: wall seconds and peak resident memory in KiB.
+  std::pair<double, long> run(const QString& program, const QStringList& args) {
+    QByteArray request = QFile::encodeName(program) + '\0';
     for (const QString& a : args) request += QFile::encodeName(a) + '\0';
     const quint32 n = quint32(request.size());
     Result r{};
@@ -351,7 +358,7 @@ class Launcher {
     while (read(from, &n, sizeof n) == sizeof n) {
       std::vector<char> request(n);
       if (read(from, request.data(), n) != qint64(n)) return;
-      std::vector<char*> argv{const_cast<char*>(SZDD_TOOL)};
+      std::vector<char*> argv;
       for (size_t i = 0; i < n; i += std::strlen(request.data() + i) + 1) argv.push_back(request.data() + i);
       argv.push_back(nullptr);
       const auto t0 = std::chrono::steady_clock::now();
@@ -375,37 +382,55 @@ class Launcher {
 Launcher g_launcher;
 
 struct ToolFigures {
-  double compressS, expandS, compressKiB, expandKiB;
+  double compressS, expandS, copyS, compressKiB, expandKiB, copyKiB;
 };
 
-// The tool on data, runs times each way in turn: medians.
+// The tool on data, runs times each way in turn with the stdio copy of the same bytes: medians.
 ToolFigures toolFigures(const QTemporaryDir& dir, const QByteArray& data, int runs) {
   const QString in = dir.filePath("tool.in"), packed = dir.filePath("tool.sz"),
-                out = dir.filePath("tool.out");
+                out = dir.filePath("tool.out"), copy = dir.filePath("tool.copy");
   writeFile(in, data);
-  std::vector<double> cs, es, cm, em;
+  std::vector<double> cs, es, ys, cm, em, ym;
   for (int r = 0; r < runs; ++r) {
-    auto [c, cKiB] = g_launcher.run({"compress", in, packed});
-    auto [e, eKiB] = g_launcher.run({"expand", packed, out});
+    auto [c, cKiB] = g_launcher.run(SZDD_TOOL, {"compress", in, packed});
+    auto [e, eKiB] = g_launcher.run(SZDD_TOOL, {"expand", packed, out});
+    auto [y, yKiB] = g_launcher.run(STDIO_COPY, {in, copy});
     cs.push_back(c);
     es.push_back(e);
+    ys.push_back(y);
     cm.push_back(double(cKiB));
     em.push_back(double(eKiB));
+    ym.push_back(double(yKiB));
   }
-  if (QFileInfo(out).size() != data.size() || readFile(out) != data) std::abort();
-  QFile::remove(in);
+  if (QFileInfo(out).size() != data.size() || readFile(out) != data || readFile(copy) != data) std::abort();
+  for (const QString& f : {in, packed, out, copy}) QFile::remove(f);
+  return {median(cs), median(es), median(ys), median(cm), median(em), median(ym)};
+}
+
+// msexpand on the SZDD file of data: its peak resident memory in KiB (median of runs), or 0 when it fails.
+// It expands NAME_ to NAME beside it.
+double msexpandKiB(const QTemporaryDir& dir, const QString& program, const QByteArray& data, int runs) {
+  const QString packed = dir.filePath("ms.bi_"), out = dir.filePath("ms.bi");
+  writeFile(packed, ourCompress(data));
+  std::vector<double> kib;
+  for (int r = 0; r < runs; ++r) {
+    QFile::remove(out);
+    kib.push_back(double(g_launcher.run(program, {packed}).second));
+  }
+  const bool ok = readFile(out) == data;
   QFile::remove(packed);
   QFile::remove(out);
-  return {median(cs), median(es), median(cm), median(em)};
+  return ok ? median(kib) : 0;
 }
 
 }  // namespace
 
 int main() {
   g_launcher.start();
-  const QString program = QStandardPaths::findExecutable("mscompress");
-  if (program.isEmpty()) {
-    std::fputs("bench_szdd: mscompress is missing (Debian package mscompress)\n", stderr);
+  const QString mscompressProgram = QStandardPaths::findExecutable("mscompress");
+  const QString msexpandProgram = QStandardPaths::findExecutable("msexpand");
+  if (mscompressProgram.isEmpty() || msexpandProgram.isEmpty()) {
+    std::fputs("bench_szdd: mscompress or msexpand is missing (Debian package mscompress)\n", stderr);
     return 1;
   }
   QTemporaryDir dir;
@@ -426,17 +451,20 @@ int main() {
     line(name + "_expand_memory", ourRate, "MB/s", "libmspack expand, memory", msRate, "MB/s",
          ourRate / msRate);
 
-    const QString packedPath = dir.filePath("packed.sz"), outA = dir.filePath("a.out"),
-                  outB = dir.filePath("b.out");
-    writeFile(packedPath, packed);
-    std::vector<bench::Variant> files{{"ours", [&] { ourExpandFile(packedPath, outA); }, {}},
-                                      {"libmspack", [&] { mspackExpandFile(packedPath, outB); }, {}}};
-    const auto [ourFileRate, msFileRate] = pairRates(files, data.size());
-    if (readFile(outA) != data || readFile(outB) != data) std::abort();
-    line(name + "_expand_file", ourFileRate, "MB/s", "libmspack expand, file to file", msFileRate, "MB/s",
-         ourFileRate / msFileRate);
-    QFile::remove(outA);
-    QFile::remove(outB);
+    // File to file at 1, 32 and 256 MiB: LZCopy against the flat loop on the same files.
+    for (const int mib : {1, 32, 256}) {
+      const QByteArray sized = mib <= 32 ? data.left(qsizetype(mib) << 20) : data.repeated(mib / 32);
+      const QString packedPath = dir.filePath("packed.sz"), outA = dir.filePath("a.out"),
+                    outB = dir.filePath("b.out");
+      writeFile(packedPath, mib == 32 ? packed : ourCompress(sized));
+      std::vector<bench::Variant> files{{"ours", [&] { ourExpandFile(packedPath, outA); }, {}},
+                                        {"flat", [&] { flatExpandFile(packedPath, outB); }, {}}};
+      const auto [ourFileRate, flatRate] = pairRates(files, sized.size());
+      if (readFile(outA) != sized || readFile(outB) != sized) std::abort();
+      line(name + "_expand_file_" + QByteArray::number(mib) + "mib", ourFileRate, "MB/s",
+           "flat LZSS loop, same files and blocks", flatRate, "MB/s", ourFileRate / flatRate);
+      for (const QString& f : {packedPath, outA, outB}) QFile::remove(f);
+    }
 
     QByteArray c1, c2;
     std::vector<bench::Variant> compress{{"ours", [&] { c1 = ourCompress(data); }, {}},
@@ -445,25 +473,20 @@ int main() {
     line(name + "_compress_memory", compressRate, "MB/s", "former whole-buffer compressor", formerRate,
          "MB/s", compressRate / formerRate);
 
+    // The size goal: no larger than mscompress's output, on a slice it compresses in seconds.
     const QByteArray slice = data.left(kSliceSize);
-    auto [theirs, tTheirs] = mscompress(program, slice);
+    const QByteArray theirs = mscompress(mscompressProgram, slice).first;
     const QByteArray ours = ourCompress(slice);
     ourExpand(theirs, a, slice.size());
     if (a != slice) std::abort();
-    const double theirRate = mbPerSecond(slice.size(), tTheirs);
-    line(name + "_compress_memory", compressRate, "MB/s", "mscompress, file (2 MiB slice)", theirRate, "MB/s",
-         compressRate / theirRate);
     line(name + "_size_2mib", double(ours.size()), "bytes", "mscompress", double(theirs.size()), "bytes",
          double(ours.size()) / double(theirs.size()));
     std::printf("%s_size_32mib: %.1f%% of the input (%lld bytes)\n", name.constData(),
                 100.0 * double(packed.size()) / double(data.size()), qlonglong(packed.size()));
   }
 
-  // The tool from 1 KiB to 256 MiB of text.
-  const ToolFigures empty = toolFigures(dir, QByteArray(), kRounds);
+  // The tool from 1 KiB to 256 MiB of text, each size with its baseline, the stdio copy of the same bytes.
   std::printf("szdd tool, text input   compress MB/s  peak MiB   expand MB/s  peak MiB\n");
-  std::printf("%-24s %13s %9.1f %13s %9.1f\n", "empty (baseline)", "-", empty.compressKiB / 1024, "-",
-              empty.expandKiB / 1024);
   struct Size {
     const char* name;
     qsizetype bytes;
@@ -481,16 +504,26 @@ int main() {
                                       size.bytes >= (256 << 20)  ? 3
                                       : size.bytes >= (32 << 20) ? 5
                                                                  : kRounds);
-    std::printf("%-24s %13.1f %9.1f %13.1f %9.1f\n", size.name, mbPerSecond(size.bytes, f.compressS),
+    std::printf("%-24s %13.1f %9.2f %13.1f %9.2f\n", size.name, mbPerSecond(size.bytes, f.compressS),
                 f.compressKiB / 1024, mbPerSecond(size.bytes, f.expandS), f.expandKiB / 1024);
+    std::printf("%-24s %13s %9s %13.1f %9.2f\n", "  baseline: stdio copy", "", "",
+                mbPerSecond(size.bytes, f.copyS), f.copyKiB / 1024);
     std::fflush(stdout);
     rows.push_back({size.name, f});
   }
   for (const auto& [n, f] : rows) {
-    line("szdd_tool_compress_" + n + "_peak_rss", f.compressKiB / 1024, "MiB", "empty input",
-         empty.compressKiB / 1024, "MiB", f.compressKiB / empty.compressKiB);
-    line("szdd_tool_expand_" + n + "_peak_rss", f.expandKiB / 1024, "MiB", "empty input",
-         empty.expandKiB / 1024, "MiB", f.expandKiB / empty.expandKiB);
+    line("szdd_tool_expand_" + n + "_peak_rss", f.expandKiB / 1024, "MiB", "stdio copy", f.copyKiB / 1024,
+         "MiB", f.expandKiB / f.copyKiB);
+    line("szdd_tool_compress_" + n + "_peak_rss", f.compressKiB / 1024, "MiB", "stdio copy", f.copyKiB / 1024,
+         "MiB", f.compressKiB / f.copyKiB);
+    line("szdd_tool_expand_" + n + "_time", f.expandS * 1e3, "ms", "stdio copy", f.copyS * 1e3, "ms",
+         f.expandS / f.copyS);
+  }
+  // msexpand, what users have, beside the tool: at 1 KiB and at 2 MiB (one system call per byte makes
+  // larger inputs take minutes).
+  for (const auto& [n, bytes] : {std::pair<const char*, qsizetype>{"1kib", 1 << 10}, {"2mib", 2 << 20}}) {
+    const double kib = msexpandKiB(dir, msexpandProgram, text.left(bytes), 5);
+    std::printf("msexpand_%s_peak_rss: %.2f MiB (beside the tool; no baseline)\n", n, kib / 1024);
   }
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "application.h"
 #include "cmdline.h"
 #include "windowclass.h"
+#include "workspaces.h"
 
 // The menu item that the installer makes names this window class (StartupWMClass).
 TOCSIN_WINDOW_CLASS_NOTE(TOCSIN_APP_ID);
@@ -60,6 +61,7 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
   const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
   const QByteArray activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
   TApplication app(argc, argv);
+  PrefetchWorkspaces();
   cmdline::EndStartup();
   SetApplicationId();
   app.setTitle(QStringLiteral("Tocsin"));

@@ -5,6 +5,10 @@
 // these do nothing.
 class QWidget;
 
+// Sends the requests whose answers the two below need, so that they are in when the window is first shown
+// and nothing on the way to its first frame waits for the server. Call once the application object exists.
+void PrefetchWorkspaces();
+
 // Call before the window is first shown: sets the properties now and sends the messages after the map.
 void ShowOnAllWorkspaces(QWidget* window);
 

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
@@ -44,30 +45,81 @@ xcb_window_t rootOf(xcb_connection_t* c, xcb_window_t w) {
   return root;
 }
 
-std::vector<xcb_atom_t> atomList(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property) {
-  std::vector<xcb_atom_t> atoms;
-  xcb_get_property_reply_t* r =
-      xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_ATOM_ATOM, 0, 4096), nullptr);
-  if (r && r->format == 32 && r->type == XCB_ATOM_ATOM) {
-    const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
-    atoms.assign(data, data + xcb_get_property_value_length(r) / 4);
+// What the workspace requests need from the server: four atoms, the root window and whether the window
+// manager supports _NET_WM_STATE_STICKY. Asked for as the application starts (PrefetchWorkspaces) and read
+// when first needed, by which time the answers are usually in: no request on the way to the first frame
+// waits for the server.
+class Workspace : public QObject {
+ public:
+  explicit Workspace(xcb_connection_t* c) : QObject(qGuiApp), c_(c) {
+    const char* names[] = {"_NET_WM_DESKTOP", "_NET_WM_STATE", "_NET_WM_STATE_STICKY", "_NET_SUPPORTED"};
+    for (int i = 0; i < 4; ++i)
+      atomCookies_[i] = xcb_intern_atom(c, 0, quint16(std::strlen(names[i])), names[i]);
+    xcb_flush(c);
   }
-  free(r);
-  return atoms;
-}
+  xcb_connection_t* connection() const { return c_; }
+  xcb_atom_t desktop() { return atom(0); }
+  xcb_atom_t state() { return atom(1); }
+  xcb_atom_t sticky() { return atom(2); }
+  // The window's root: the only screen's, or asked for on a server with several screens.
+  xcb_window_t rootOf(xcb_window_t w) {
+    if (root_ != XCB_WINDOW_NONE) return root_;
+    const xcb_setup_t* setup = xcb_get_setup(c_);
+    if (xcb_setup_roots_length(setup) == 1) return root_ = xcb_setup_roots_iterator(setup).data->root;
+    return ::rootOf(c_, w);
+  }
+  // Asks whether the window manager of w's screen supports the sticky state; stickySupported() reads it.
+  void askSticky(xcb_window_t w) {
+    if (stickyState_ != Sticky::Unknown) return;
+    const xcb_window_t root = rootOf(w);
+    if (root == XCB_WINDOW_NONE) return;
+    supportedCookie_ = xcb_get_property(c_, 0, root, atom(3), XCB_ATOM_ATOM, 0, 4096);
+    stickyState_ = Sticky::Asked;
+    xcb_flush(c_);
+  }
+  bool stickySupported(xcb_window_t w) {
+    askSticky(w);
+    if (stickyState_ == Sticky::Asked) {
+      bool yes = false;
+      if (xcb_get_property_reply_t* r = xcb_get_property_reply(c_, supportedCookie_, nullptr)) {
+        if (r->format == 32 && r->type == XCB_ATOM_ATOM) {
+          const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+          const xcb_atom_t* end = data + xcb_get_property_value_length(r) / 4;
+          yes = std::find(data, end, sticky()) != end;
+        }
+        free(r);
+      }
+      stickyState_ = yes ? Sticky::Yes : Sticky::No;
+    }
+    return stickyState_ == Sticky::Yes;
+  }
 
-struct Atoms {
-  xcb_atom_t desktop, state, sticky, supported;
+ private:
+  xcb_atom_t atom(int i) {
+    if (!atomRead_[i]) {
+      xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c_, atomCookies_[i], nullptr);
+      atoms_[i] = r ? r->atom : XCB_ATOM_NONE;
+      free(r);
+      atomRead_[i] = true;
+    }
+    return atoms_[i];
+  }
+  xcb_connection_t* c_;
+  xcb_intern_atom_cookie_t atomCookies_[4];
+  xcb_atom_t atoms_[4] = {};
+  bool atomRead_[4] = {};
+  xcb_window_t root_ = XCB_WINDOW_NONE;
+  xcb_get_property_cookie_t supportedCookie_{};
+  enum class Sticky { Unknown, Asked, Yes, No } stickyState_ = Sticky::Unknown;
 };
 
-Atoms atoms(xcb_connection_t* c) {
-  return {atom(c, "_NET_WM_DESKTOP"), atom(c, "_NET_WM_STATE"), atom(c, "_NET_WM_STATE_STICKY"),
-          atom(c, "_NET_SUPPORTED")};
-}
-
-bool stickySupported(xcb_connection_t* c, xcb_window_t root, const Atoms& a) {
-  const std::vector<xcb_atom_t> supported = atomList(c, root, a.supported);
-  return std::find(supported.begin(), supported.end(), a.sticky) != supported.end();
+// The application's one Workspace, which goes with it; nullptr without X.
+Workspace* workspace() {
+  static QPointer<Workspace> w;
+  xcb_connection_t* c = connection();
+  if (!c) return nullptr;
+  if (!w) w = new Workspace(c);
+  return w;
 }
 
 void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t w, xcb_atom_t type, quint32 d0,
@@ -86,15 +138,30 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t w, xcb_atom
                  reinterpret_cast<const char*>(&e));
 }
 
-// Sends the messages once, at the window's first exposure (it is mapped by then).
-class AfterMap : public QObject {
+// Adds the sticky state just before the window is first mapped (the widget's Show event comes before the
+// map), so that the answer on its support has had all of the start-up to come in; sends the messages once,
+// at the window's first exposure (it is mapped by then).
+class AroundMap : public QObject {
  public:
-  AfterMap(QWidget* widget, QWindow* window) : QObject(window), widget_(widget) {}
+  AroundMap(QWidget* widget, QWindow* window) : QObject(window), widget_(widget), window_(window) {
+    widget->installEventFilter(this);
+    window->installEventFilter(this);
+  }
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Expose && static_cast<QWindow*>(o)->isExposed()) {
-      o->removeEventFilter(this);
+    if (o == widget_ && e->type() == QEvent::Show) {
+      widget_->removeEventFilter(this);
+      Workspace* ws = workspace();
+      const auto w = xcb_window_t(window_->winId());
+      // Qt merges its own states into what the property holds when it maps the window.
+      if (ws && ws->stickySupported(w)) {
+        const xcb_atom_t sticky = ws->sticky();
+        xcb_change_property(ws->connection(), XCB_PROP_MODE_APPEND, w, ws->state(), XCB_ATOM_ATOM, 32, 1,
+                            &sticky);
+      }
+    } else if (o == window_ && e->type() == QEvent::Expose && window_->isExposed()) {
+      window_->removeEventFilter(this);
       SendOnAllWorkspaces(widget_);
       deleteLater();
     }
@@ -103,43 +170,38 @@ class AfterMap : public QObject {
 
  private:
   QWidget* widget_;
+  QWindow* window_;
 };
 
 }  // namespace
 
+void PrefetchWorkspaces() {
+  workspace();
+}
+
 void ShowOnAllWorkspaces(QWidget* window) {
-  xcb_connection_t* c = connection();
-  if (!c) return;
+  Workspace* ws = workspace();
+  if (!ws) return;
   window = window->window();
   const auto w = xcb_window_t(window->winId());  // the native window, not yet mapped
-  const xcb_window_t root = rootOf(c, w);
-  if (root == XCB_WINDOW_NONE) return;
-  const Atoms a = atoms(c);
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, a.desktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
-  if (stickySupported(c, root, a)) {
-    // Qt merges its own states into what the property holds when it maps the window.
-    std::vector<xcb_atom_t> states = atomList(c, w, a.state);
-    if (std::find(states.begin(), states.end(), a.sticky) == states.end()) states.push_back(a.sticky);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, a.state, XCB_ATOM_ATOM, 32, quint32(states.size()),
-                        states.data());
-  }
-  xcb_flush(c);
-  if (QWindow* handle = window->windowHandle()) handle->installEventFilter(new AfterMap(window, handle));
+  xcb_change_property(ws->connection(), XCB_PROP_MODE_REPLACE, w, ws->desktop(), XCB_ATOM_CARDINAL, 32, 1,
+                      &kAllDesktops);
+  ws->askSticky(w);
+  if (QWindow* handle = window->windowHandle()) new AroundMap(window, handle);
 }
 
 void SendOnAllWorkspaces(QWidget* window) {
-  xcb_connection_t* c = connection();
-  if (!c) return;
+  Workspace* ws = workspace();
+  if (!ws) return;
   window = window->window();
   if (!window->isVisible() || !window->windowHandle() || !window->windowHandle()->isExposed()) return;
   const auto w = xcb_window_t(window->winId());
-  const xcb_window_t root = rootOf(c, w);
+  const xcb_window_t root = ws->rootOf(w);
   if (root == XCB_WINDOW_NONE) return;
-  const Atoms a = atoms(c);
-  sendToRoot(c, root, w, a.desktop, kAllDesktops, kSourceApplication, 0, 0);
-  if (stickySupported(c, root, a))
-    sendToRoot(c, root, w, a.state, kStateAdd, a.sticky, 0, kSourceApplication);
-  xcb_flush(c);
+  sendToRoot(ws->connection(), root, w, ws->desktop(), kAllDesktops, kSourceApplication, 0, 0);
+  if (ws->stickySupported(w))
+    sendToRoot(ws->connection(), root, w, ws->state(), kStateAdd, ws->sticky(), 0, kSourceApplication);
+  xcb_flush(ws->connection());
 }
 
 std::optional<QMargins> RequestFrameExtents(QWindow* window) {
