@@ -1,9 +1,12 @@
 #include "Disk.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <limits>
 
 namespace {
@@ -52,9 +55,20 @@ bool DirectoryExists(const QString& dir) {
   return !d.isEmpty() && QFileInfo(d).isDir();
 }
 
-bool ForceDirectories(const QString& dir) {
+bool ForceDirectories(const QString& dir, atomicfile::Result* cause) {
   const QString d = withoutFinalSlash(dir);
-  if (d.isEmpty()) return false;
-  if (QFileInfo(d).isDir()) return true;
-  return QDir().mkpath(d) && QFileInfo(d).isDir();
+  auto failed = [&](int error) {
+    if (cause) *cause = atomicfile::SystemError(error);
+    return false;
+  };
+  if (d.isEmpty()) return failed(ENOENT);
+  // Level by level, as mkdir -p, so that a failure has the system's cause.
+  for (qsizetype end = d.indexOf(QLatin1Char('/'), 1);; end = d.indexOf(QLatin1Char('/'), end + 1)) {
+    const QString level = end < 0 ? d : d.left(end);
+    if (!level.endsWith(QLatin1Char('/')) && !QFileInfo(level).isDir()) {
+      if (::mkdir(QFile::encodeName(level).constData(), 0777) != 0 && errno != EEXIST) return failed(errno);
+      if (!QFileInfo(level).isDir()) return failed(ENOTDIR);
+    }
+    if (end < 0) return true;
+  }
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "atomicfile_qt.h"
+
 // Bytes available to the user on the file system that holds path (or its nearest existing parent),
 // counted in 64 bits; -1 when no such directory can be examined.
 qint64 FreeBytes(const QString& path);
@@ -26,5 +28,6 @@ QString FreeSpaceText(qint64 bytes);
 bool DirectoryExists(const QString& dir);
 
 // Creates dir with every missing level above it, outermost first; one final "/" is ignored.
-// True when the directory exists afterwards. Levels made before a failure stay.
-bool ForceDirectories(const QString& dir);
+// True when the directory exists afterwards; otherwise cause, when given, receives the system's cause.
+// Levels made before a failure stay.
+bool ForceDirectories(const QString& dir, atomicfile::Result* cause = nullptr);

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <limits>
 #include <span>
 
@@ -68,38 +70,61 @@ QStringList IconFiles() {
   return files;
 }
 
-bool WriteIcons(std::vector<installrecord::File>& written, QStringList& createdDirs) {
+// A box's text: its own line, then the cause on a second line when one is known.
+static QString withCause(const QString& text, const atomicfile::Result& cause) {
+  return cause.ok() ? text : text + QLatin1Char('\n') + atomicfile::MessageOf(cause);
+}
+
+atomicfile::Result WriteIcons(std::vector<installrecord::File>& written, QStringList& createdDirs) {
   const QString theme = xdg::DataHome() + QStringLiteral("/icons/hicolor/");
   for (const QString& name : IconFiles()) {
     const QString target = theme + name;
     noteMissing(createdDirs, QFileInfo(target).path());
-    if (!QDir().mkpath(QFileInfo(target).path())) return false;
     QFile source(":/icons/" + name);
-    if (!source.open(QIODevice::ReadOnly)) return false;
-    if (!atomicfile::Replace(target, source.readAll()).ok()) return false;
+    if (!source.open(QIODevice::ReadOnly)) return atomicfile::SystemError(ENOENT);  // not in this build
+    atomicfile::Options options;
+    options.createDirectories = true;
+    const atomicfile::Result r = atomicfile::Replace(target, source.readAll(), options);
+    if (!r.ok()) return r;
+    errno = 0;
     const auto described = installrecord::Describe(target);
-    if (!described) return false;
+    if (!described) return atomicfile::SystemError(errno ? errno : EIO);
     written.push_back(*described);
   }
-  return true;
+  return {};
 }
 
 QString InitialTargetDir() {
   return xdg::DataHome() + QStringLiteral("/tocsin");
 }
 
-qint32 ExpandCopy(const QString& source, const QString& target, bool executable) {
+qint32 ExpandCopy(const QString& source, const QString& target, bool executable, atomicfile::Result* cause) {
+  auto failed = [&](qint32 code, const atomicfile::Result& why) {
+    if (cause) *cause = why;
+    return code;
+  };
   QFile src(source);
-  if (!src.open(QIODevice::ReadOnly)) return szdd::BadSource;
+  errno = 0;
+  if (!src.open(QIODevice::ReadOnly))
+    return failed(szdd::BadSource, atomicfile::SystemError(errno ? errno : EIO));
   atomicfile::Options options;
   if (executable) options.addMode = 0111;
   atomicfile::Writer writer(atomicfile::PathOf(target), options);
-  if (!writer.open().ok()) return szdd::BadTarget;
+  if (const atomicfile::Result r = writer.open(); !r.ok()) return failed(szdd::BadTarget, r);
   atomicfile::Device dst(writer);
+  errno = 0;
   const qint32 written = LZCopy(src, dst);
-  if (written < 0) return written;  // the writer, going out of scope, removes its temporary file
+  // The writer, going out of scope, removes its temporary file. A source that fails to read tells its
+  // errno; compressed data that is wrong has no system cause, the code's own text stands for it.
+  if (written < 0) {
+    if (!writer.result().ok()) return failed(written, writer.result());
+    if (src.error() != QFileDevice::NoError && errno) return failed(written, atomicfile::SystemError(errno));
+    std::string text = szdd::ErrorText(written);
+    if (!text.empty()) text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
+    return failed(written, {EIO, text});
+  }
   // The rename also replaces a program file that is running, which could not be written in place.
-  if (!writer.commit().ok()) return szdd::WriteFailed;
+  if (const atomicfile::Result r = writer.commit(); !r.ok()) return failed(szdd::WriteFailed, r);
   return written;
 }
 
@@ -193,8 +218,8 @@ void TInstallForm::DirButtonClick() {
   SetTopmost(this, true);
 }
 
-void TInstallForm::fail(const QString& message) {
-  msgbox::Show(this, message, "Information", msgbox::Icon::Information);
+void TInstallForm::fail(const QString& message, const atomicfile::Result& cause) {
+  msgbox::Show(this, withCause(message, cause), "Information", msgbox::Icon::Information);
   SetScreenCursor(Qt::ArrowCursor);
   done(mrCancel);
 }
@@ -235,10 +260,11 @@ void TInstallForm::InstallButtonClick() {
   record.target = QDir::cleanPath(DirName->text());
   record.program = QDir::cleanPath(DirName->text() + "/" + ItemFile);
   noteMissing(record.directories, DirName->text());
-  auto recorded = [&] { return installrecord::Write(record).ok(); };
-  if (!recorded()) return fail("ERROR copying file!!");
-  if (!DirectoryExists(DirName->text()) && !ForceDirectories(DirName->text())) {
-    msgbox::Show(this, "ERROR could not creat directory!!",
+  atomicfile::Result cause;
+  auto recorded = [&] { return (cause = installrecord::Write(record)).ok(); };
+  if (!recorded()) return fail("ERROR copying file!!", cause);
+  if (!DirectoryExists(DirName->text()) && !ForceDirectories(DirName->text(), &cause)) {
+    msgbox::Show(this, withCause("ERROR could not creat directory!!", cause),
                  QFileInfo(QCoreApplication::applicationFilePath()).fileName(), msgbox::Icon::None);
     SetScreenCursor(Qt::ArrowCursor);
     done(mrCancel);
@@ -256,15 +282,16 @@ void TInstallForm::InstallButtonClick() {
     repaint();
     const QString targetPath = DirName->text() + "/" + targetName;
     noteFile(record.files, installrecord::Pending(QDir::cleanPath(targetPath)));
-    if (!recorded()) return fail("ERROR copying file!!");
+    if (!recorded()) return fail("ERROR copying file!!", cause);
     // The monitor's program file is made runnable.
-    const qint32 CopyResult = ExpandCopy(SourceDir + sourceName, targetPath, targetName == ItemFile);
-    if (CopyResult < 0) return fail("ERROR copying file!!");
+    const qint32 CopyResult = ExpandCopy(SourceDir + sourceName, targetPath, targetName == ItemFile, &cause);
+    if (CopyResult < 0) return fail("ERROR copying file!!", cause);
+    errno = 0;
     auto copied = installrecord::Describe(targetPath);
-    if (!copied) return fail("ERROR copying file!!");
+    if (!copied) return fail("ERROR copying file!!", atomicfile::SystemError(errno ? errno : EIO));
     copied->path = QDir::cleanPath(targetPath);
     noteFile(record.files, *copied);
-    if (!recorded()) return fail("ERROR copying file!!");
+    if (!recorded()) return fail("ERROR copying file!!", cause);
     Gauge1->setProgress(Gauge1->Progress() + row.increase);
     repaint();
   }
@@ -275,13 +302,13 @@ void TInstallForm::InstallButtonClick() {
     noteMissing(record.directories, QFileInfo(theme + name).path());
     noteFile(record.icons, installrecord::Pending(theme + name));
   }
-  if (!recorded()) return fail("ERROR copying file!!");
+  if (!recorded()) return fail("ERROR copying file!!", cause);
   std::vector<installrecord::File> icons;
   QStringList iconDirs;
-  const bool iconsWritten = WriteIcons(icons, iconDirs);
+  const atomicfile::Result iconsWritten = WriteIcons(icons, iconDirs);
   for (const auto& f : icons) noteFile(record.icons, f);
-  if (!recorded()) return fail("ERROR copying file!!");
-  if (!iconsWritten) return fail("ERROR Could not create icon!!");
+  if (!recorded()) return fail("ERROR copying file!!", cause);
+  if (!iconsWritten.ok()) return fail("ERROR Could not create icon!!", iconsWritten);
 
   const QString group = GroupsComboBox->currentText();
   // The program-group server writes the menu files once it carries the commands out.
@@ -292,16 +319,17 @@ void TInstallForm::InstallButtonClick() {
        {desktopmenu::GroupDirectoryFile(group), desktopmenu::GroupMenuFile(group),
         desktopmenu::ItemFile(group, ItemTitle), desktopmenu::ItemFile(group, kUninstallTitle)})
     if (!record.menu.contains(m)) record.menu << m;
-  if (!recorded()) return fail("ERROR copying file!!");
+  if (!recorded()) return fail("ERROR copying file!!", cause);
   const QString icon = QStringLiteral(TOCSIN_APP_ID);
   registration_->OpenRegistration();
-  if (!registration_->SendProgManCommand(GroupCommand(group))) return fail("ERROR Could not create group!!");
+  if (!registration_->SendProgManCommand(GroupCommand(group)))
+    return fail("ERROR Could not create group!!", registration_->LastCommandResult());
   if (!DirName->text().endsWith('/')) DirName->setText(DirName->text() + "/");
   if (!registration_->SendProgManCommand(ItemCommand(DirName->text(), ItemFile, ItemTitle, icon)))
-    return fail("ERROR Could not create icon!!");
+    return fail("ERROR Could not create icon!!", registration_->LastCommandResult());
   if (!registration_->SendProgManCommand(
           UninstallItemCommand(DirName->text() + ItemFile, kUninstallTitle, icon)))
-    return fail("ERROR Could not create icon!!");
+    return fail("ERROR Could not create icon!!", registration_->LastCommandResult());
 
   SetScreenCursor(Qt::ArrowCursor);
   Gauge1->setProgress(100);

@@ -58,7 +58,8 @@ class TInstallForm : public TSetupPage, private Ui::InstallForm {
   using Ui::InstallForm::SetupImage;
 
  private:
-  void fail(const QString& message);
+  // The information box with message and, on a second line, the cause; then the page ends with Cancel.
+  void fail(const QString& message, const atomicfile::Result& cause = {});
   std::unique_ptr<TProgManRegistration> registration_;  // opened when the page is created
 };
 
@@ -78,12 +79,14 @@ QString InitialTargetDir();
 // Copies one file, expanding it when it is compressed: the number of bytes written, or a negative error
 // (the source cannot be read, the target cannot be written, or the expansion fails). The copy goes to a
 // temporary file beside the target, which replaces the target only when the whole copy succeeded.
-// executable: the target is made runnable.
-qint32 ExpandCopy(const QString& source, const QString& target, bool executable = false);
+// executable: the target is made runnable. cause, when given, receives the cause of an error.
+qint32 ExpandCopy(const QString& source, const QString& target, bool executable = false,
+                  atomicfile::Result* cause = nullptr);
 
 // The application icon's files in the installer's resources, as paths below hicolor/ ("32x32/apps/ID.png").
 QStringList IconFiles();
 
 // Writes IconFiles() into $XDG_DATA_HOME/icons/hicolor/, each atomically, and adds each file to written and
-// each directory made for them to createdDirs. False at the first file that cannot be written.
-bool WriteIcons(std::vector<installrecord::File>& written, QStringList& createdDirs);
+// each directory made for them to createdDirs. Fails, with the cause, at the first file that cannot be
+// written.
+atomicfile::Result WriteIcons(std::vector<installrecord::File>& written, QStringList& createdDirs);

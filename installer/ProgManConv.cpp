@@ -1,5 +1,8 @@
 #include "ProgManConv.h"
 
+#include <cerrno>
+
+#include "progman.h"
 #include "text.h"
 
 QStringList SplitGroupReply(const QByteArray& reply) {
@@ -61,8 +64,16 @@ void TProgManRegistration::OpenRegistration() {
 }
 
 bool TProgManRegistration::SendProgManCommand(const QString& command) {
-  if (!DDEClient_.IsOpen()) return false;
-  return DDEClient_.ExecuteMacro(command.toUtf8());
+  const atomicfile::Result unanswered{ENOTCONN, "No program manager answers"};
+  if (!DDEClient_.IsOpen()) {
+    result_ = unanswered;
+    return false;
+  }
+  const bool done = DDEClient_.ExecuteMacro(command.toUtf8());
+  result_ = done ? atomicfile::Result{} : progman::LastCommandResult();
+  // A program manager other than ours tells no cause.
+  if (!done && result_.ok()) result_ = {ECANCELED, "The program manager did not carry out the command"};
+  return done;
 }
 
 void TProgManRegistration::CloseRegistration() {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "atomicfile_qt.h"
 #include "dde.h"
 
 // Reads the names of the program groups over a short conversation (service and topic "PROGMAN", request
@@ -42,6 +43,9 @@ class TProgManRegistration {
 
   // Sends a command, which the program manager carries out before it answers. True when it was carried out.
   bool SendProgManCommand(const QString& command);
+  // Why the last command failed: our program manager's cause, ECANCELED from another one, or ENOTCONN when
+  // none answered.
+  const atomicfile::Result& LastCommandResult() const { return result_; }
 
   // Ends the conversation.
   void CloseRegistration();
@@ -50,4 +54,5 @@ class TProgManRegistration {
 
  private:
   TDdeClientConv DDEClient_;
+  atomicfile::Result result_;
 };

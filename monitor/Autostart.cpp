@@ -21,10 +21,6 @@ namespace {
 // The application's own icon, under its application id.
 const char* const IconName = TOCSIN_APP_ID;
 
-QString systemText() {
-  return errno ? QString::fromLocal8Bit(std::strerror(errno)) : QString();
-}
-
 bool defaultFile() {
   return AutostartName(IniPath()) == QStringLiteral("tocsin.desktop");
 }
@@ -41,16 +37,15 @@ bool hidden(const QString& path) {
   return desktopentry::Value(path, QStringLiteral("Hidden")) == QStringLiteral("true");
 }
 
-std::optional<AutostartError> write(const QByteArray& bytes) {
+atomicfile::Result write(const QByteArray& bytes) {
   const QString path = AutostartPath();
   const bool made = !QFileInfo(QFileInfo(path).path()).exists();
   atomicfile::Options o;
   o.createDirectories = true;
   const atomicfile::Result r = atomicfile::Replace(path, bytes, o);
-  if (!r.ok()) return AutostartError{path, atomicfile::MessageOf(r)};
   // The uninstall takes the directory along when it is empty again.
-  if (made) installrecord::NoteAutostartDirectoryMade();
-  return std::nullopt;
+  if (r.ok() && made) installrecord::NoteAutostartDirectoryMade();
+  return r;
 }
 
 }  // namespace
@@ -104,16 +99,15 @@ QString AutostartUnavailable(const QString& programPath) {
                           "a % sign or a line break.");
 }
 
-std::optional<AutostartError> SetAutostart(bool on, const QString& programPath) {
+atomicfile::Result SetAutostart(bool on, const QString& programPath) {
   if (on && !AutostartUnavailable(programPath).isEmpty())
-    return AutostartError{AutostartPath(), AutostartUnavailable(programPath)};
+    return atomicfile::Refused(AutostartUnavailable(programPath));
   if (on) return write(AutostartEntry(programPath));
   if (systemEntry()) {
     return write(
         "[Desktop Entry]\nType=Application\nName=Tocsin\nHidden=true\nX-GNOME-Autostart-enabled=false\n");
   }
-  const QString path = AutostartPath();
-  if (unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-    return AutostartError{path, systemText()};
-  return std::nullopt;
+  if (unlink(QFile::encodeName(AutostartPath()).constData()) != 0 && errno != ENOENT)
+    return atomicfile::SystemError(errno);
+  return {};
 }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <optional>
 
+#include "atomicfile_qt.h"
+
 // The entry's file name for the settings file at iniPath (absolute).
 QString AutostartName(const QString& iniPath);
 
@@ -26,11 +28,8 @@ QByteArray AutostartEntry(const QString& programPath);
 // Exec value can carry for every launcher), or empty when it can.
 QString AutostartUnavailable(const QString& programPath);
 
-struct AutostartError {
-  QString path;   // the file that could not be written or removed
-  QString cause;  // the system's reason, empty when none is known
-};
-// On: refused for a program that AutostartUnavailable(); else writes the user's entry (its directory made
-// when missing) in one atomic replacement. Off: removes the user's entry, or, when a system entry of that
-// name exists, writes a user entry with Hidden=true.
-std::optional<AutostartError> SetAutostart(bool on, const QString& programPath);
+// On: refused for a program that AutostartUnavailable() (EINVAL and that reason); else writes the user's
+// entry (its directory made when missing) in one atomic replacement. Off: removes the user's entry, or, when
+// a system entry of that name exists, writes a user entry with Hidden=true. A failure carries the system's
+// cause; the file is AutostartPath().
+atomicfile::Result SetAutostart(bool on, const QString& programPath);

@@ -227,7 +227,7 @@ void TSetupfrm::SaveButtonClick() {
   const QString address = IPAddrEdit->text();
   const QString name = ServerEdit->text();
   const qint32 interval = HowOftenSpin->Value();  // as typed, when the field still has the focus
-  const profile::WriteResult written = WriteSettings(address, name, DialogLocation, interval);
+  const atomicfile::Result written = WriteSettings(address, name, DialogLocation, interval);
   if (!written.ok()) {
     ShowUnableToWrite(this, IniPath(), atomicfile::MessageOf(written));
     return;

@@ -283,10 +283,9 @@ void TPingForm::PopupMenu1Popup() {
 }
 
 void TPingForm::Notify1Click(bool on) {
-  QString cause;
-  if (!WriteNotifySetting(on, &cause)) {
+  if (const atomicfile::Result r = WriteNotifySetting(on); !r.ok()) {
     Notify1->setChecked(notifyOn_);
-    ShowUnableToWrite(this, IniPath(), cause);
+    ShowUnableToWrite(this, IniPath(), atomicfile::MessageOf(r));
     return;
   }
   notifyOn_ = on;
@@ -294,9 +293,9 @@ void TPingForm::Notify1Click(bool on) {
 }
 
 void TPingForm::Login1Click(bool on) {
-  if (const std::optional<AutostartError> e = SetAutostart(on, QCoreApplication::applicationFilePath())) {
+  if (const atomicfile::Result r = SetAutostart(on, QCoreApplication::applicationFilePath()); !r.ok()) {
     Login1->setChecked(AutostartEnabled());
-    ShowUnableToWrite(this, e->path, e->cause);
+    ShowUnableToWrite(this, AutostartPath(), atomicfile::MessageOf(r));
     return;
   }
   Login1->setChecked(AutostartEnabled());

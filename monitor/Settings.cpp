@@ -147,11 +147,11 @@ DialogSettings ReadDialogSettings() {
   return d;
 }
 
-profile::WriteResult WriteSettings(const QString& address, const QString& name, qint16 corner,
-                                   qint32 interval) {
+atomicfile::Result WriteSettings(const QString& address, const QString& name, qint16 corner,
+                                 qint32 interval) {
   const QString ini = IniPath();
   const QString dir = QFileInfo(ini).path();
-  if (!makeDir(dir)) return {errno, strerror(errno)};
+  if (!makeDir(dir)) return atomicfile::SystemError(errno);
   return profile::WriteProfileStrings(ini, Section,
                                       {{KeyAddress, text::Cut(address)},
                                        {KeyName, text::Cut(name)},
@@ -163,14 +163,9 @@ bool ReadNotifySetting() {
   return notifyOn(profile::ReadProfileValues(IniPath(), Section, {KeyNotify})[0]);
 }
 
-bool WriteNotifySetting(bool on, QString* cause) {
+atomicfile::Result WriteNotifySetting(bool on) {
   const QString ini = IniPath();
-  if (!makeDir(QFileInfo(ini).path())) {
-    if (cause) *cause = QString::fromLocal8Bit(strerror(errno));
-    return false;
-  }
-  const profile::WriteResult r = profile::WriteProfileStrings(
-      ini, Section, {{KeyNotify, on ? QStringLiteral("1") : QStringLiteral("0")}});
-  if (!r.ok() && cause) *cause = atomicfile::MessageOf(r);
-  return r.ok();
+  if (!makeDir(QFileInfo(ini).path())) return atomicfile::SystemError(errno);
+  return profile::WriteProfileStrings(ini, Section,
+                                      {{KeyNotify, on ? QStringLiteral("1") : QStringLiteral("0")}});
 }

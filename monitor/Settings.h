@@ -9,6 +9,7 @@
 #include <QString>
 #include <optional>
 
+#include "atomicfile_qt.h"
 #include "profile.h"
 
 // The monitor's working settings, one instance for the program's lifetime.
@@ -57,8 +58,7 @@ DialogSettings ReadDialogSettings();
 // Writes the four keys in order, values as passed (integers as signed decimal text), in one atomic
 // replacement of the file: afterwards it holds all four new values or, after a failure, its old bytes. A
 // value with a control character is refused before anything is written. The result gives the cause.
-profile::WriteResult WriteSettings(const QString& address, const QString& name, qint16 corner,
-                                   qint32 interval);
+atomicfile::Result WriteSettings(const QString& address, const QString& name, qint16 corner, qint32 interval);
 
 // 10..3600.
 qint16 ClampFrequency(qint32 v);
@@ -70,6 +70,6 @@ QString ApplyBlankAddressRule(const QString& address);
 // "Notify" in [Tocsin]: 1 sends a desktop notification when the verdict changes. A missing key, or any
 // other value, is 0.
 bool ReadNotifySetting();
-// Writes the key alone ("1" or "0"), the rest of the file kept, in one atomic replacement of the file. On a
-// refused write returns false and sets cause to the system's reason when one is known.
-bool WriteNotifySetting(bool on, QString* cause = nullptr);
+// Writes the key alone ("1" or "0"), the rest of the file kept, in one atomic replacement of the file. A
+// refused write carries the system's cause.
+atomicfile::Result WriteNotifySetting(bool on);

@@ -1,12 +1,26 @@
 #include "Trotate.h"
 
 #include <QEvent>
+#include <QMetaMethod>
+#include <QMetaProperty>
 #include <QPaintEvent>
 #include <bit>
 #include <cmath>
 
 #include "Faces.h"
 #include "text.h"
+
+bool decor::IsStored(const QObject* object, const char* property) {
+  const QMetaObject* mo = object->metaObject();
+  const int p = mo->indexOfProperty(property);
+  if (p < 0) return false;
+  const int m = mo->indexOfMethod(QByteArray("is") + property + "Stored()");
+  if (m < 0) return mo->property(p).isStored();
+  bool stored = false;
+  // The rule is a const member: invoking it changes nothing.
+  mo->method(m).invoke(const_cast<QObject*>(object), Qt::DirectConnection, Q_RETURN_ARG(bool, stored));
+  return stored;
+}
 
 // ---- TLabelStyle
 

@@ -11,6 +11,13 @@
 
 class TRotateLabel;
 
+namespace decor {
+// Whether a layout stores the property of object: the class's invokable isNAMEStored() when it has one (Qt 6
+// takes no function for a property's STORED), else the property's STORED attribute. False for a property
+// that object does not have.
+bool IsStored(const QObject* object, const char* property);
+}  // namespace decor
+
 class TLabelStyle : public QObject {
   Q_OBJECT
  public:
@@ -18,9 +25,9 @@ class TLabelStyle : public QObject {
   Q_ENUM(T3DEffectShort)
 
   // Published in this order, each declared default as class info "default:NAME". A layout lists only the
-  // values that differ from it (isNAMEStored) and applies them through the setters in this order, so
-  // AShadeLeftTop always arrives before AShadeLTSet. (OnChange stands first among the published values; it is
-  // a handler, set with setOnChange.)
+  // values that differ from it (isNAMEStored, see decor::IsStored) and applies them through the setters in
+  // this order, so AShadeLeftTop always arrives before AShadeLTSet. (OnChange stands first among the
+  // published values; it is a handler, set with setOnChange.)
   Q_PROPERTY(qint32 Angle READ Angle WRITE setAngle)
   Q_PROPERTY(T3DEffectShort AStyle3D READ AStyle3D WRITE setAStyle3D)
   Q_PROPERTY(qint32 AShadeRightBottom READ AShadeRightBottom WRITE setAShadeRightBottom)
@@ -72,13 +79,13 @@ class TLabelStyle : public QObject {
   // nor the handler is copied.
   void Assign(const TLabelStyle& source);
 
-  bool isAngleStored() const { return angle_ != 0; }
-  bool isAStyle3DStored() const { return style3D_ != A3dRaised; }
-  bool isAShadeRightBottomStored() const { return shadeRightBottom_ != clGray; }
-  bool isAShadeLeftTopStored() const { return shadeLeftTop_ != clWhite; }
-  bool isAShadeLTSetStored() const { return !shadeLTSet_; }
-  bool isAHShadeOffSetStored() const { return hShadeOffSet_ != 5; }
-  bool isAVShadeOffSetStored() const { return vShadeOffSet_ != -5; }
+  Q_INVOKABLE bool isAngleStored() const { return angle_ != 0; }
+  Q_INVOKABLE bool isAStyle3DStored() const { return style3D_ != A3dRaised; }
+  Q_INVOKABLE bool isAShadeRightBottomStored() const { return shadeRightBottom_ != clGray; }
+  Q_INVOKABLE bool isAShadeLeftTopStored() const { return shadeLeftTop_ != clWhite; }
+  Q_INVOKABLE bool isAShadeLTSetStored() const { return !shadeLTSet_; }
+  Q_INVOKABLE bool isAHShadeOffSetStored() const { return hShadeOffSet_ != 5; }
+  Q_INVOKABLE bool isAVShadeOffSetStored() const { return vShadeOffSet_ != -5; }
 
  private:
   friend class TRotateLabel;
@@ -130,7 +137,7 @@ class TRotateLabel : public QWidget {
   // Changing it repaints. Switching to opaque keeps Color and lets ParentColor follow the parent's colour
   // only when the two agree.
   void setMyTransparent(bool v);
-  bool isMyTransparentStored() const { return !myTransparent_; }
+  Q_INVOKABLE bool isMyTransparentStored() const { return !myTransparent_; }
 
   QString Caption() const { return caption_; }
   // At most 255 characters; a change repaints.
@@ -140,11 +147,11 @@ class TRotateLabel : public QWidget {
   TColor Color() const { return color_; }
   // A different value is stored, clears ParentColor and repaints.
   void setColor(TColor c);
-  bool isColorStored() const { return !parentColor_; }
+  Q_INVOKABLE bool isColorStored() const { return !parentColor_; }
   bool ParentColor() const { return parentColor_; }
   // True adopts the parent's colour: its "Color" property when it has one, else its window colour.
   void setParentColor(bool v);
-  bool isParentColorStored() const { return !parentColor_; }
+  Q_INVOKABLE bool isParentColorStored() const { return !parentColor_; }
 
   // The caption's colour (the font's colour); clWindowText, the default, is the palette's window text.
   TColor FontColor() const { return fontColor_; }

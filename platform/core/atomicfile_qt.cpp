@@ -1,6 +1,8 @@
 #include "atomicfile_qt.h"
 
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 
 namespace atomicfile {
 
@@ -10,6 +12,14 @@ std::string PathOf(const QString& path) {
 
 QString MessageOf(const Result& result) {
   return QString::fromLocal8Bit(result.message);
+}
+
+Result SystemError(int error) {
+  return {error, std::strerror(error)};
+}
+
+Result Refused(const QString& why) {
+  return {EINVAL, why.toLocal8Bit().toStdString()};
 }
 
 Result Replace(const QString& path, QByteArrayView bytes, const Options& options) {

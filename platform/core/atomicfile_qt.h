@@ -16,6 +16,11 @@ std::string PathOf(const QString& path);
 // The result's message as text.
 QString MessageOf(const Result& result);
 
+// The result of a system call that failed with error (an errno value): that error and its text.
+Result SystemError(int error);
+// A write refused before it began, for a reason of the caller's: EINVAL and why.
+Result Refused(const QString& why);
+
 // Replaces path by bytes in one call.
 Result Replace(const QString& path, QByteArrayView bytes, const Options& options = {});
 

@@ -57,15 +57,24 @@ std::optional<Command> ParseCommand(const QByteArray& data) {
   return std::nullopt;
 }
 
-bool Execute(const Command& command, QString& currentGroup) {
+atomicfile::Result Execute(const Command& command, QString& currentGroup) {
   if (command.kind == Command::Kind::CreateGroup) {
     currentGroup.clear();
-    if (!desktopmenu::CreateGroup(command.group)) return false;
-    currentGroup = command.group;
-    return true;
+    const atomicfile::Result r = desktopmenu::CreateGroup(command.group);
+    if (r.ok()) currentGroup = command.group;
+    return r;
   }
-  if (currentGroup.isEmpty()) return false;
+  if (currentGroup.isEmpty())
+    return atomicfile::Refused(QStringLiteral("No group was created or opened before the item"));
   return desktopmenu::AddItem(currentGroup, command.commandLine, command.title, command.icon);
+}
+
+namespace {
+atomicfile::Result lastResult;
+}
+
+atomicfile::Result LastCommandResult() {
+  return lastResult;
 }
 
 QByteArray GroupsReply() {
@@ -88,7 +97,9 @@ class ProgManServerConversation : public TDdeServerConv {
   // could not be written all fail it. A text that does not parse leaves the conversation's group as it was.
   bool Execute(const QByteArray& data) override {
     const auto c = ParseCommand(data);
-    return c && progman::Execute(*c, group_);
+    lastResult = c ? progman::Execute(*c, group_)
+                   : atomicfile::Refused(QStringLiteral("The command is not one the program manager knows"));
+    return lastResult.ok();
   }
 
  private:

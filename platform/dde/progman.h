@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "atomicfile_qt.h"
+
 // Registers the program-group server's starter under "PROGMAN": the first opening of a conversation with
 // it starts the server. Call it before any conversation is opened.
 void RegisterProgManServer();
@@ -43,8 +45,12 @@ std::optional<Command> ParseCommand(const QByteArray& data);
 // Carries out one command. currentGroup is the conversation's group: CreateGroup sets it (clears it when it
 // is refused or fails), AddItem uses it. A value that is not desktopmenu::Acceptable() is refused and writes
 // nothing.
-// True when every file was written; on false the command's own new files are removed again.
-bool Execute(const Command& command, QString& currentGroup);
+// Succeeds when every file was written; on a failure the command's own new files are removed again.
+atomicfile::Result Execute(const Command& command, QString& currentGroup);
+
+// The result of the last execute that a conversation with the server carried out or refused, with its
+// cause: the execute itself tells its sender only whether it succeeded.
+atomicfile::Result LastCommandResult();
 
 // The "Groups" reply: the names, CR LF between them.
 QByteArray GroupsReply();

@@ -228,11 +228,16 @@ atomicfile::Result Write(const Record& given) {
                    [](const QString& a, const QString& b) { return a.count('/') < b.count('/'); });
   r.directories = dirs;
   const QStringList made = MissingDirectories(Dir());
-  if (!QDir().mkpath(Dir())) return {EIO, ("cannot create " + Dir()).toStdString()};
-  // The levels made for the state directory go with the last record.
-  if (!made.isEmpty())
-    (void)atomicfile::Replace(madeNotePath(), QJsonDocument(QJsonArray::fromStringList(made)).toJson());
-  return atomicfile::Replace(path, ToJson(r));
+  atomicfile::Options options;
+  options.createDirectories = true;
+  // The levels made for the state directory go with the last record; the note is written first and makes
+  // them, so that a failure has the system's cause.
+  if (!made.isEmpty()) {
+    const atomicfile::Result noted = atomicfile::Replace(
+        madeNotePath(), QJsonDocument(QJsonArray::fromStringList(made)).toJson(), options);
+    if (!noted.ok()) return noted;
+  }
+  return atomicfile::Replace(path, ToJson(r), options);
 }
 
 std::optional<Record> FromJson(const QByteArray& bytes) {

@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "atomicfile.h"
+#include "atomicfile_qt.h"
 
 namespace installrecord {
 
@@ -55,10 +55,11 @@ File Pending(const QString& path);
 QStringList MissingDirectories(const QString& dir);
 
 // Writes the record atomically at PathFor(record.target), making Dir() where it is missing (the directories
-// made are not part of any record: the state directory is the user's). It merges with the record there: an
-// entry of record replaces one of the same path, the earlier record's other files and menu files stay listed
-// while they exist, and its directories stay. It also lists the directories of other records that hold one
-// of its paths, so that the last uninstall of a shared directory's users removes it.
+// made are not part of any record: the state directory is the user's); a failure carries the cause. It merges
+// with the record there: an entry of record replaces one of the same path, the earlier record's other files
+// and menu files stay listed while they exist, and its directories stay. It also lists the directories of
+// other records that hold one of its paths, so that the last uninstall of a shared directory's users removes
+// it.
 atomicfile::Result Write(const Record& record);
 
 // Every record in Dir() that reads, with its path.

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "atomicfile_qt.h"
@@ -29,10 +30,10 @@ QString configHome() {
 }
 
 // Replaces path atomically, making its directory when it is missing.
-bool writeAtomic(const QString& path, const QString& content) {
+atomicfile::Result writeAtomic(const QString& path, const QString& content) {
   atomicfile::Options options;
   options.createDirectories = true;
-  return atomicfile::Replace(path, content.toUtf8(), options).ok();
+  return atomicfile::Replace(path, content.toUtf8(), options);
 }
 
 QString groupStem(const QString& group) {
@@ -118,11 +119,12 @@ class Undo {
       atomicfile::Replace(it->path, it->bytes);
     }
   }
-  bool write(const QString& path, const QString& content) {
+  atomicfile::Result write(const QString& path, const QString& content) {
     Saved s{path, QFileInfo::exists(path), {}};
     if (s.existed) {
       QFile f(path);
-      if (!f.open(QIODevice::ReadOnly)) return false;
+      errno = 0;
+      if (!f.open(QIODevice::ReadOnly)) return atomicfile::SystemError(errno ? errno : EIO);
       s.bytes = f.readAll();
     }
     saved_.push_back(s);
@@ -215,16 +217,23 @@ Submenu groupSubmenu(const QString& group) {
 }
 
 // Writes the group's files that are missing: our directory file for a group of our own, and our menu file.
-bool ensureGroup(const QString& group, Undo& undo) {
+atomicfile::Result ensureGroup(const QString& group, Undo& undo) {
   const QString stem = groupStem(group);
   const Submenu m = groupSubmenu(group);
-  if (m.name == stem && !QFileInfo::exists(directoryPath(stem)) &&
-      !undo.write(directoryPath(stem), directoryText(group)))
-    return false;
-  if (!QFileInfo::exists(menuPath(stem)) &&
-      !undo.write(menuPath(stem), menuText(m.name, m.directory, groupItems(stem))))
-    return false;
-  return true;
+  if (m.name == stem && !QFileInfo::exists(directoryPath(stem))) {
+    const atomicfile::Result r = undo.write(directoryPath(stem), directoryText(group));
+    if (!r.ok()) return r;
+  }
+  if (!QFileInfo::exists(menuPath(stem)))
+    return undo.write(menuPath(stem), menuText(m.name, m.directory, groupItems(stem)));
+  return {};
+}
+
+// Why a value is not Acceptable(), or a null string when it is.
+QString refusal(const QString& value, const char* what) {
+  if (value.isEmpty()) return QStringLiteral("The %1 is empty").arg(QLatin1String(what));
+  if (!Acceptable(value)) return QStringLiteral("The %1 holds a control character").arg(QLatin1String(what));
+  return {};
 }
 
 bool isControl(QChar c) {
@@ -292,11 +301,12 @@ QStringList GroupItems(const QString& group) {
   return groupItems(groupStem(group));
 }
 
-bool CreateGroup(const QString& group) {
+atomicfile::Result CreateGroup(const QString& group) {
+  if (const QString why = refusal(group, "group name"); !why.isNull()) return atomicfile::Refused(why);
   Undo undo;
-  if (!Acceptable(group) || !ensureGroup(group, undo)) return false;
-  undo.commit();
-  return true;
+  const atomicfile::Result r = ensureGroup(group, undo);
+  if (r.ok()) undo.commit();
+  return r;
 }
 
 CommandLine SplitCommandLine(const QString& commandLine) {
@@ -356,17 +366,25 @@ QString WindowClassOf(const QString& program) {
   return {};
 }
 
-bool AddItem(const QString& group, const QString& commandLine, const QString& title, const QString& icon) {
-  if (!Acceptable(group) || !Acceptable(title) || !Acceptable(commandLine)) return false;
-  if (!icon.isEmpty() && !IconAcceptable(icon)) return false;
+atomicfile::Result AddItem(const QString& group, const QString& commandLine, const QString& title,
+                           const QString& icon) {
+  for (const auto& [value, what] : {std::pair{group, "group name"}, std::pair{title, "item's title"},
+                                    std::pair{commandLine, "item's command line"}}) {
+    if (const QString why = refusal(value, what); !why.isNull()) return atomicfile::Refused(why);
+  }
+  if (!icon.isEmpty() && !IconAcceptable(icon))
+    return atomicfile::Refused(
+        QStringLiteral("The item's icon is neither an icon name nor an absolute path"));
   Undo undo;
-  if (!ensureGroup(group, undo)) return false;
+  atomicfile::Result r = ensureGroup(group, undo);
+  if (!r.ok()) return r;
   const QString stem = groupStem(group);
-  if (!undo.write(ItemFile(group, title), desktopText(commandLine, title, icon))) return false;
+  r = undo.write(ItemFile(group, title), desktopText(commandLine, title, icon));
+  if (!r.ok()) return r;
   const Submenu m = groupSubmenu(group);
-  if (!undo.write(menuPath(stem), menuText(m.name, m.directory, groupItems(stem)))) return false;
-  undo.commit();
-  return true;
+  r = undo.write(menuPath(stem), menuText(m.name, m.directory, groupItems(stem)));
+  if (r.ok()) undo.commit();
+  return r;
 }
 
 QStringList GroupNames() {

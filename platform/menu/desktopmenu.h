@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "atomicfile_qt.h"
 #include "windowclass.h"
 
 namespace desktopmenu {
@@ -45,9 +46,9 @@ QStringList GroupItems(const QString& group);
 // A group that another program's merged menu shows under this name (and that is not ours) is opened
 // instead: our menu file names that program's submenu and directory file, so that the desktop shows one
 // menu with the items of both, and no directory file of ours is written. Another program's files are
-// never written. False when the group is not Acceptable() or a file could not be written; the files this
-// call made are then removed again.
-bool CreateGroup(const QString& group);
+// never written. Fails when the group is not Acceptable() (EINVAL and the reason) or a file could not be
+// written (the system's cause); the files this call made are then removed again.
+atomicfile::Result CreateGroup(const QString& group);
 
 // An item's command line. The form '"program" arg...' (a leading double-quoted path, '\"' and '\\' its only
 // escapes, then arguments of letters, digits and "-", one blank before each) runs the program with those
@@ -69,11 +70,11 @@ QString WindowClassOf(const QString& program);
 // Adds an item that runs commandLine to the group (made or opened first, as CreateGroup does), replacing
 // an item of the same title, and rewrites our menu file of the group to include all its items. The entry's
 // Icon is icon, or a generic one when icon is empty; its StartupWMClass is WindowClassOf() its program, when
-// there is one. False when a value is not Acceptable(), the icon not IconAcceptable(), or a file could not
-// be written; every file is then as it was before the call (new files removed, replaced ones given their
-// old bytes back).
-bool AddItem(const QString& group, const QString& commandLine, const QString& title,
-             const QString& icon = {});
+// there is one. Fails when a value is not Acceptable() or the icon not IconAcceptable() (EINVAL and the
+// reason), or a file could not be written (the system's cause); every file is then as it was before the
+// call (new files removed, replaced ones given their old bytes back).
+atomicfile::Result AddItem(const QString& group, const QString& commandLine, const QString& title,
+                           const QString& icon = {});
 
 // The names of the groups in the user's merged menus: menu files in name order, submenus in file order,
 // each name once. A group's name is the Name of its directory file, or the submenu's name without one.

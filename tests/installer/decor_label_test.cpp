@@ -261,6 +261,43 @@ TEST(DecorLabelStyle, StartValuesAndPublishedOrder) {
   EXPECT_FALSE(s->isAStyle3DStored());
 }
 
+// The names a stored layout lists, read through the meta-object as a form writer reads them: the class's
+// own published properties, in order, that decor::IsStored() takes.
+static QStringList storedNames(const QObject& o) {
+  const QMetaObject* mo = o.metaObject();
+  QStringList names;
+  for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i)
+    if (decor::IsStored(&o, mo->property(i).name())) names << mo->property(i).name();
+  return names;
+}
+
+TEST(DecorLabelStyle, AStoredLayoutListsWhatDiffersFromTheDeclaredDefaults) {
+  TRotateLabel label(nullptr);
+  TLabelStyle& s = *label.LabelStyle();
+  // AShadeLTSet is declared True and starts False.
+  EXPECT_EQ(storedNames(s), QStringList{"AShadeLTSet"});
+  s.setAngle(90);
+  s.setAStyle3D(A3dShadowed);
+  s.setAShadeRightBottom(clNavy);
+  s.setAShadeLeftTop(clBlack);
+  s.setAHShadeOffSet(2);
+  s.setAVShadeOffSet(3);
+  EXPECT_EQ(storedNames(s), (QStringList{"Angle", "AStyle3D", "AShadeRightBottom", "AShadeLeftTop",
+                                         "AShadeLTSet", "AHShadeOffSet", "AVShadeOffSet"}));
+  s.setAShadeLTSet(true);  // the left-top colour is white again while it is set
+  s.setAngle(0);
+  EXPECT_EQ(storedNames(s), (QStringList{"AStyle3D", "AShadeRightBottom", "AHShadeOffSet", "AVShadeOffSet"}));
+
+  // The label: Color only while ParentColor is False; properties without a rule are always stored.
+  EXPECT_EQ(storedNames(label), (QStringList{"LabelStyle", "Caption", "FontColor"}));
+  label.setMyTransparent(false);
+  EXPECT_EQ(storedNames(label), (QStringList{"LabelStyle", "MyTransparent", "Caption", "FontColor"}));
+  label.setColor(clNavy);
+  EXPECT_EQ(storedNames(label),
+            (QStringList{"LabelStyle", "MyTransparent", "Caption", "Color", "FontColor", "ParentColor"}));
+  EXPECT_FALSE(decor::IsStored(&label, "NoSuchProperty"));
+}
+
 TEST(DecorLabelStyle, AngleComparesBeforeItsRangeCheck) {
   struct Case {
     qint32 from, to, want;

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 #include "desktopmenu.h"
 #include "installrecord.h"
@@ -164,7 +166,7 @@ TEST_F(SetupInstallRun, ARecordThatCannotBeWrittenFailsTheRunFirst) {
   ASSERT_TRUE(QDir().mkpath(world.home.state()));
   ASSERT_TRUE(support::WriteFile(installrecord::Dir(), "not a directory"));
   EXPECT_EQ(run(), 2);
-  EXPECT_EQ(messages(), QStringList({"ERROR copying file!!"}));
+  EXPECT_EQ(messages(), QStringList({QString("ERROR copying file!!\n") + std::strerror(ENOTDIR)}));
   EXPECT_FALSE(QFileInfo::exists(target()));
 }
 
@@ -173,7 +175,8 @@ TEST_F(SetupInstallRun, IconsThatCannotBeWrittenFailAsTheItem) {
   ASSERT_TRUE(QDir().mkpath(world.home.data()));
   ASSERT_TRUE(support::WriteFile(world.home.data() + "/icons", "not a directory"));
   EXPECT_EQ(run(), 2);
-  EXPECT_EQ(messages(), QStringList({"ERROR Could not create icon!!"}));
+  // The box's first line, then the system's cause.
+  EXPECT_EQ(messages(), QStringList({QString("ERROR Could not create icon!!\n") + std::strerror(ENOTDIR)}));
   EXPECT_TRUE(world.progman->commands.isEmpty());  // the icons come before the group
 }
 
@@ -243,7 +246,7 @@ TEST_F(SetupInstallRun, ATargetThatCannotBeCreatedFails) {
   page.DirName->setText(world.home.path() + "/file/tocsin");
   EXPECT_EQ(run(), 2);
   ASSERT_EQ(boxes.shown().size(), 1u);
-  EXPECT_EQ(boxes.shown()[0].text, "ERROR could not creat directory!!");
+  EXPECT_EQ(boxes.shown()[0].text, QString("ERROR could not creat directory!!\n") + std::strerror(ENOTDIR));
   EXPECT_EQ(boxes.shown()[0].caption, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
   EXPECT_EQ(boxes.shown()[0].icon, msgbox::Icon::None);
   EXPECT_EQ(screenCursor(), Qt::ArrowCursor);
@@ -253,7 +256,7 @@ TEST_F(SetupInstallRun, ATargetThatCannotBeCreatedFails) {
 TEST_F(SetupInstallRun, AMissingHelpFileFailsAfterTheOtherCopies) {
   QFile::remove(world.media.path() + "Tocsin.hl_");
   EXPECT_EQ(run(), 2);
-  EXPECT_EQ(messages(), QStringList({"ERROR copying file!!"}));
+  EXPECT_EQ(messages(), QStringList({QString("ERROR copying file!!\n") + std::strerror(ENOENT)}));
   EXPECT_EQ(boxes.shown()[0].caption, "Information");
   EXPECT_EQ(boxes.shown()[0].icon, msgbox::Icon::Information);
   // No temporary file is left beside them.
@@ -269,7 +272,9 @@ TEST_F(SetupInstallRun, AFailedCopyKeepsTheFileOfAnEarlierInstall) {
   world.media.write("Tocsin.ex_", TMedia::compressed(world.media.program).left(200));
   page.DirName->setText(target());
   EXPECT_EQ(run(), 2);
-  EXPECT_EQ(messages(), QStringList({"ERROR copying file!!"}));
+  // No system cause: the expansion's own.
+  EXPECT_EQ(messages(),
+            QStringList({"ERROR copying file!!\nThe compressed data is cut short or cannot be read"}));
   EXPECT_EQ(support::ReadFile(target() + "/Tocsin.exe"), before);
   EXPECT_EQ(filesIn(target()), QStringList({"File_id.diz", "Tocsin.exe", "Tocsin.hlp"}));
 }
@@ -281,7 +286,8 @@ TEST_F(SetupInstallRun, RefusedCommands) {
     bool dirEndsInSlash;
   };
   for (const Case& c :
-       {Case{1, "ERROR Could not create group!!", false}, Case{2, "ERROR Could not create icon!!", true}}) {
+       {Case{1, "ERROR Could not create group!!\nThe program manager did not carry out the command", false},
+        Case{2, "ERROR Could not create icon!!\nThe program manager did not carry out the command", true}}) {
     TSetupWorld w;  // a fresh page and conversation for each case
     TInstallForm& p = *InstallForm;
     w.progman->refuseAt = c.refuseAt;
@@ -322,7 +328,8 @@ TEST_F(SetupInstallRun, AGroupOrItemThatCannotBeWrittenFails) {
     real.InstallButtonClick();
     EXPECT_EQ(real.result(), 2) << c.message;
     ASSERT_EQ(b.shown().size(), 1u);
-    EXPECT_EQ(b.shown()[0].text, c.message);
+    // The menu writer's cause, kept by the program-group server for its caller.
+    EXPECT_EQ(b.shown()[0].text, QString(c.message) + "\n" + std::strerror(ENOTDIR));
     EXPECT_FALSE(QFile::exists(desktopmenu::ItemFile("Tocsin", "Tocsin"))) << c.message;
   }
 }
@@ -333,7 +340,7 @@ TEST_F(SetupInstallRun, NoProgramManagerFailsAtTheGroup) {
   unreachable.SourceDir = world.media.path();
   unreachable.InstallButtonClick();
   EXPECT_EQ(unreachable.result(), 2);
-  EXPECT_EQ(messages(), QStringList({"ERROR Could not create group!!"}));
+  EXPECT_EQ(messages(), QStringList({"ERROR Could not create group!!\nNo program manager answers"}));
 }
 
 TEST_F(SetupInstallRun, ASecondRunAfterTheItemFailedUsesOneSlash) {

@@ -8,6 +8,8 @@
 #include <QStyleOptionFrame>
 #include <QTest>
 #include <QTreeView>
+#include <cerrno>
+#include <cstring>
 
 #include "DirChooser.h"
 #include "Disk.h"
@@ -179,11 +181,16 @@ TEST(SetupDisk, DirectoryCreation) {
   struct Case {
     QString dir;
     bool ok;
+    int error;  // the cause of a failure
   };
   for (const Case& c :
-       {Case{base + "/a/b/c", true}, Case{base + "/x/y/", true}, Case{base, true},
-        Case{base + "/plain/sub", false}, Case{base + "/plain", false}, Case{"", false}, Case{"/", true}}) {
-    EXPECT_EQ(ForceDirectories(c.dir), c.ok) << c.dir.toStdString();
+       {Case{base + "/a/b/c", true, 0}, Case{base + "/x/y/", true, 0}, Case{base, true, 0},
+        Case{base + "/plain/sub", false, ENOTDIR}, Case{base + "/plain", false, ENOTDIR},
+        Case{base + "/plain/sub/deeper", false, ENOTDIR}, Case{"", false, ENOENT}, Case{"/", true, 0}}) {
+    atomicfile::Result cause;
+    EXPECT_EQ(ForceDirectories(c.dir, &cause), c.ok) << c.dir.toStdString();
+    EXPECT_EQ(cause.error, c.error) << c.dir.toStdString();
+    EXPECT_EQ(cause.message, c.error ? std::strerror(c.error) : "") << c.dir.toStdString();
     EXPECT_EQ(DirectoryExists(c.dir), c.ok) << c.dir.toStdString();
   }
 }

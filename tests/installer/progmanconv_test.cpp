@@ -162,13 +162,29 @@ TEST_F(ProgManConv, AGroupNameTheServerCannotUseIsRefusedNotReportedAsDone) {
   RegisterProgManServer();
   TProgManRegistration reg;
   reg.OpenRegistration();
-  // An empty name or one with a line break would make no menu entry: the install must hear of it.
-  EXPECT_FALSE(reg.SendProgManCommand(GroupCommand("")));
-  EXPECT_FALSE(reg.SendProgManCommand(GroupCommand("two\nlines")));
-  EXPECT_TRUE(reg.SendProgManCommand(GroupCommand("Tocsin")));
-  EXPECT_FALSE(reg.SendProgManCommand(ItemCommand(home.path() + "/", "Tocsin.exe", "")));
-  EXPECT_FALSE(reg.SendProgManCommand("[CreateGroup(cut"));  // does not parse
+  // An empty name or one with a line break would make no menu entry: the install must hear of it, and why.
+  struct Case {
+    QString command;
+    const char* cause;  // empty: carried out
+  };
+  const Case cases[] = {
+      {GroupCommand(""), "The group name is empty"},
+      {GroupCommand("two\nlines"), "The group name holds a control character"},
+      {ItemCommand(home.path() + "/", "Tocsin.exe", "T"), "No group was created or opened before the item"},
+      {GroupCommand("Tocsin"), ""},
+      {ItemCommand(home.path() + "/", "Tocsin.exe", ""), "The item's title is empty"},
+      {ItemCommand(home.path() + "/a\tb/", "Tocsin.exe", "T"),
+       "The item's command line holds a control character"},
+      {"[CreateGroup(cut", "The command is not one the program manager knows"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(reg.SendProgManCommand(c.command), !*c.cause) << c.command.toStdString();
+    EXPECT_EQ(reg.LastCommandResult().message, c.cause) << c.command.toStdString();
+    EXPECT_EQ(reg.LastCommandResult().error, *c.cause ? EINVAL : 0) << c.command.toStdString();
+  }
   reg.CloseRegistration();
+  EXPECT_FALSE(reg.SendProgManCommand(GroupCommand("Tocsin")));
+  EXPECT_EQ(reg.LastCommandResult().error, ENOTCONN);
   EXPECT_EQ(ListProgramGroups(), QStringList{"Tocsin"});
 }
 

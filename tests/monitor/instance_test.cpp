@@ -271,13 +271,13 @@ TEST(Instance, AnotherFilesEntryStartsTheProgramWithItAndTurningItOffRemovesOnly
   EXPECT_FALSE(defaultBytes.contains("--config"));
 
   IniScope ini(home.path() + "/my servers/router's.ini");
-  ASSERT_EQ(SetAutostart(true, "/usr/bin/tocsin"), std::nullopt);
+  ASSERT_TRUE(SetAutostart(true, "/usr/bin/tocsin").ok());
   EXPECT_TRUE(AutostartEnabled());
   const QByteArray entry = support::ReadFile(AutostartPath());
   EXPECT_TRUE(entry.contains("\nExec=\"/usr/bin/tocsin\" --config \"" + QFile::encodeName(home.path()) +
                              "/my servers/router's.ini\"\n"))
       << entry.constData();
-  ASSERT_EQ(SetAutostart(false, "/usr/bin/tocsin"), std::nullopt);
+  ASSERT_TRUE(SetAutostart(false, "/usr/bin/tocsin").ok());
   EXPECT_FALSE(QFile::exists(AutostartPath()));
   EXPECT_EQ(support::ReadFile(defaultEntry), defaultBytes);
 }

@@ -230,7 +230,7 @@ TEST(SettingsWrite, RefusedWhenTheDirectoryCannotBeMade) {
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   support::EnvVar xdg("XDG_CONFIG_HOME", (home.path() + "/blocker/conf").toUtf8());
-  const profile::WriteResult r = WriteSettings("192.0.2.10", "Name", 4, 60);
+  const atomicfile::Result r = WriteSettings("192.0.2.10", "Name", 4, 60);
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(r.message, "Not a directory");
 
@@ -248,7 +248,7 @@ TEST(SettingsWrite, RefusedOnAReadOnlyFile) {
   const QByteArray old = "[Tocsin]\nServer Address=10.0.0.1\n";
   writeIni(old);
   ASSERT_EQ(chmod(QFile::encodeName(IniPath()).constData(), 0444), 0);
-  const profile::WriteResult r = WriteSettings("192.0.2.10", "Name", 4, 60);
+  const atomicfile::Result r = WriteSettings("192.0.2.10", "Name", 4, 60);
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(r.message, "Permission denied");
   EXPECT_EQ(support::ReadFile(IniPath()), old);
@@ -274,7 +274,7 @@ TEST(SettingsWrite, AControlCharacterInAnyValueWritesNoKey) {
   };
   for (const Case& c : cases) {
     writeIni(old);
-    const profile::WriteResult r = WriteSettings(c.address, c.name, 2, 30);
+    const atomicfile::Result r = WriteSettings(c.address, c.name, 2, 30);
     EXPECT_FALSE(r.ok()) << c.what;
     EXPECT_FALSE(r.message.empty()) << c.what;
     EXPECT_EQ(support::ReadFile(IniPath()), old) << c.what;
@@ -346,7 +346,7 @@ TEST(SettingsPath, APipeOrADirectoryReadsAsNoFileAndSaveIsRefusedWithItsCause) {
     EXPECT_TRUE(s.NoAddress) << c.what;
     EXPECT_EQ(s.Frequency, 60) << c.what;
     EXPECT_EQ(ReadDialogSettings().address, BlankAddress) << c.what;
-    const profile::WriteResult r = WriteSettings("192.0.2.10", "Name", 4, 60);
+    const atomicfile::Result r = WriteSettings("192.0.2.10", "Name", 4, 60);
     EXPECT_FALSE(r.ok()) << c.what;
     EXPECT_EQ(r.message, c.cause) << c.what;
     struct stat st;
