@@ -84,6 +84,8 @@ QByteArray AutostartEntry(const QString& programPath) {
   QString exec = desktopentry::ExecArgument(programPath);
   if (!defaultFile()) exec += QStringLiteral(" --config ") + desktopentry::ExecArgument(IniPath());
   e += "Exec=" + exec.toUtf8() + "\n";
+  // A program that has gone (uninstalled, or removed by the package manager) is not started.
+  e += "TryExec=" + desktopentry::StringValue(programPath).toUtf8() + "\n";
   e += QByteArray("Icon=") + IconName + "\n";
   e += "X-GNOME-Autostart-enabled=true\n";
   return e;

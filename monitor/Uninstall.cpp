@@ -1,6 +1,7 @@
 #include "Uninstall.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 
@@ -12,6 +13,24 @@
 namespace {
 
 const QString kCaption = QStringLiteral("Uninstall Tocsin");
+
+// Whether the package manager installed program: it is among the files that dpkg's database lists for the
+// package tocsin (in $DPKG_ADMINDIR, as dpkg itself has it, or /var/lib/dpkg).
+bool packaged(const QString& program) {
+  const QString canonical = QFileInfo(program).canonicalFilePath();
+  if (canonical.isEmpty()) return false;
+  const QString admin = qEnvironmentVariableIsEmpty("DPKG_ADMINDIR") ? QStringLiteral("/var/lib/dpkg")
+                                                                     : qEnvironmentVariable("DPKG_ADMINDIR");
+  QFile list(admin + QStringLiteral("/info/tocsin.list"));
+  if (!list.open(QIODevice::ReadOnly)) return false;
+  // The list names each file once, as installed; /bin may be a link to /usr/bin.
+  constexpr qint64 kLineMax = 4096;
+  for (QByteArray line = list.readLine(kLineMax); !line.isEmpty(); line = list.readLine(kLineMax)) {
+    const QString path = QFile::decodeName(line.chopped(line.endsWith('\n') ? 1 : 0));
+    if (path.startsWith(QLatin1Char('/')) && QFileInfo(path).canonicalFilePath() == canonical) return true;
+  }
+  return false;
+}
 
 // A path as the user knows it: "~" for the home directory.
 QString shown(const QString& path) {
@@ -40,6 +59,13 @@ QString listed(const QString& heading, const QStringList& paths) {
 
 int UninstallProgram(const QString& program) {
   const auto found = installrecord::FindByProgram(program);
+  if (!found && packaged(program)) {
+    msgbox::Show(nullptr,
+                 QStringLiteral("Tocsin was installed by the package manager. Remove it with apt:\n\n"
+                                "sudo apt remove tocsin"),
+                 kCaption, msgbox::Icon::Information);
+    return 1;
+  }
   if (!found) {
     msgbox::Show(
         nullptr,

@@ -317,7 +317,8 @@ TEST_F(Login, OnOffAndOnAgainWriteAndRemoveTheUsersEntry) {
             "[Desktop Entry]\nType=Application\nName=Tocsin\n"
             "Comment=Shows at a glance whether a network server answers\nExec=\"" +
                 QFile::encodeName(QCoreApplication::applicationFilePath()) +
-                "\"\nIcon=com.corvidmedia.Tocsin\nX-GNOME-Autostart-enabled=true\n");
+                "\"\nTryExec=" + QFile::encodeName(QCoreApplication::applicationFilePath()) +
+                "\nIcon=com.corvidmedia.Tocsin\nX-GNOME-Autostart-enabled=true\n");
   EXPECT_EQ(invalid(user()), QString());
   EXPECT_TRUE(AutostartEnabled());
 
@@ -329,6 +330,32 @@ TEST_F(Login, OnOffAndOnAgainWriteAndRemoveTheUsersEntry) {
   EXPECT_EQ(read(user()), entry);
   openMenu();
   EXPECT_TRUE(ping->Login1->isChecked());
+}
+
+// systemd's reader of autostart entries takes the entry while its program is there (TryExec names it, a path
+// with a space unquoted) and not once the program has gone, removed by its uninstall or the package manager.
+TEST_F(Login, AProgramThatHasGoneIsNotStartedAtLogin) {
+  const QString generator = "/usr/lib/systemd/user-generators/systemd-xdg-autostart-generator";
+  TOCSIN_REQUIRE(QFileInfo(generator).isExecutable(), "systemd-xdg-autostart-generator (systemd)");
+  // A directory name that the entry must escape.
+  const QString program = home.path() + "/with space/tocsin";
+  put(program, "#!/bin/sh\n");
+  ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  ASSERT_EQ(SetAutostart(true, program), std::nullopt);
+  auto units = [&] {
+    QDir out(home.path() + "/units");
+    out.removeRecursively();
+    QDir().mkpath(out.path());
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(generator, {out.path(), out.path(), out.path()});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+    return out.entryList(QDir::Files);
+  };
+  EXPECT_EQ(units(), QStringList{"app-tocsin@autostart.service"});
+  ASSERT_TRUE(QFile::remove(program));
+  EXPECT_EQ(units(), QStringList{});
 }
 
 TEST_F(Login, HiddenEntryIsOffAndASystemEntryIsHiddenByTheUsers) {

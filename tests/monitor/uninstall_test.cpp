@@ -98,4 +98,55 @@ TEST_F(Uninstall, AProgramWithoutARecordRemovesNothing) {
   EXPECT_TRUE(QFile::exists(record.program));
 }
 
+// A program that dpkg's database lists for the package tocsin, and that has no install record, is removed
+// with apt; one that it does not list has no record at all.
+TEST_F(Uninstall, APackagedProgramIsRemovedWithApt) {
+  const QString admin = home.path() + "/dpkg";
+  const QString usr = home.path() + "/usr";
+  ASSERT_TRUE(QDir().mkpath(admin + "/info"));
+  ASSERT_TRUE(QDir().mkpath(usr + "/bin"));
+  ASSERT_TRUE(support::WriteFile(usr + "/bin/tocsin", "program"));
+  ASSERT_TRUE(support::WriteFile(usr + "/bin/szdd", "program"));
+  // /bin as a link to usr/bin, as on a merged-/usr system: the list names the file by either path.
+  ASSERT_TRUE(QFile::link(usr + "/bin", home.path() + "/bin"));
+  const QByteArray saved = qgetenv("DPKG_ADMINDIR");
+  qputenv("DPKG_ADMINDIR", QFile::encodeName(admin));
+  const QString apt =
+      "Tocsin was installed by the package manager. Remove it with apt:\n\nsudo apt remove tocsin";
+  const QString none = "There is no record of an installation of %1: nothing was removed.";
+  const struct {
+    const char* list;
+    const char* program;
+    bool packaged;
+  } cases[] = {
+      {"/.\n/usr\n/usr/bin\n/usr/bin/tocsin\n/usr/share/man/man1/tocsin.1.gz\n", "/usr/bin/tocsin", true},
+      {"/usr/bin/tocsin", "/bin/tocsin", true},  // the last line without its newline
+      {"/bin/tocsin\n", "/usr/bin/tocsin", true},
+      {"/usr/bin/szdd\n/usr/bin\n", "/usr/bin/tocsin", false},
+      {"usr/bin/tocsin\n", "/usr/bin/tocsin", false},  // not a path as dpkg writes it
+      {"", "/usr/bin/tocsin", false},
+  };
+  // Each list's paths, and the program, under the test's root.
+  const QString root = home.path();
+  auto lastText = [&] { return boxes.shown().empty() ? QString() : boxes.shown().back().text; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    QStringList lines = QString(c.list).split('\n');
+    for (QString& line : lines)
+      if (line.startsWith('/')) line.prepend(root);
+    ASSERT_TRUE(support::WriteFile(admin + "/info/tocsin.list", lines.join('\n').toUtf8()));
+    const QString program = root + c.program;
+    const size_t before = boxes.shown().size();
+    EXPECT_EQ(UninstallProgram(program), 1);
+    ASSERT_EQ(boxes.shown().size(), before + 1);
+    EXPECT_EQ(lastText(), c.packaged ? apt : none.arg(program));
+    EXPECT_TRUE(QFile::exists(program));
+  }
+  // Without a list (no package), no record either.
+  QFile::remove(admin + "/info/tocsin.list");
+  EXPECT_EQ(UninstallProgram(usr + "/bin/tocsin"), 1);
+  EXPECT_EQ(lastText(), none.arg(usr + "/bin/tocsin"));
+  saved.isNull() ? qunsetenv("DPKG_ADMINDIR") : qputenv("DPKG_ADMINDIR", saved);
+}
+
 }  // namespace
