@@ -341,7 +341,7 @@ TEST_F(Login, AProgramThatHasGoneIsNotStartedAtLogin) {
   const QString program = home.path() + "/with space/tocsin";
   put(program, "#!/bin/sh\n");
   ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-  ASSERT_EQ(SetAutostart(true, program), std::nullopt);
+  ASSERT_TRUE(SetAutostart(true, program).ok());
   auto units = [&] {
     QDir out(home.path() + "/units");
     out.removeRecursively();
