@@ -10,6 +10,7 @@
 #include "Panel.h"
 #include "Settings.h"
 #include "Smiley.h"
+#include "accessible.h"
 #include "fonts.h"
 #include "ui_AboutBox.h"
 #include "window.h"
@@ -25,6 +26,9 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   setFixedSize(298, 206);
   if (QScreen* s = screen()) move(s->geometry().center() - rect().center());
   setWindowModality(Qt::WindowModal);
+  // As Qt's own about boxes: an alert, whose every label a screen reader reads when it opens (a dialog's
+  // labels of fewer than three words it skips).
+  a11y::SetRole(this, QAccessible::AlertMessage);
 
   // The form is black; it shows in the gaps round the panel and the button.
   QPalette pal = palette();

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWindow>
+#include <chrono>
 #include <stdexcept>
 #include <utility>
 
@@ -20,6 +21,7 @@
 #include "Panel.h"
 #include "Settings.h"
 #include "Smiley.h"
+#include "StatusNotifier.h"
 #include "Wsock.h"
 #include "accessible.h"
 #include "activation.h"
@@ -35,7 +37,12 @@ TPingForm* PingForm = nullptr;
 TPingForm::TPingForm(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       probe_(ProbeAddress),
-      probeCause_(LastProbeCauseText) {
+      probeCause_(LastProbeCauseText),
+      clock_([] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+      }) {
   PingForm = this;
   // Without an activation the first activation's work runs once the wait ends, as if it had come.
   activationWait_ = new ActivationWait(this, [this] {
@@ -58,6 +65,7 @@ TPingForm::TPingForm(QWidget* parent)
   connect(&Timer1, &QTimer::timeout, this, &TPingForm::Timer1Timer);
 
   Notifier = new TNotifier(this);
+  VerdictAnnouncer = new Announcer(this);
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setToolTipsVisible(true);  // the hint of a disabled Notify on Change
   Setup1 = PopupMenu1->addAction(QStringLiteral("&Setup"), this, &TPingForm::Setup1Click);
@@ -233,24 +241,51 @@ void TPingForm::PingServer() {
   EnableTimer1();
 }
 
+// "for N minutes" (whole minutes, rounded down), "for less than a minute" below one; "for at least N
+// minutes" when the time is only a lower bound.
+static QString NoAnswerFor(qint64 ms, bool known) {
+  const qint64 minutes = qMax<qint64>(0, ms) / 60000;
+  if (minutes == 0) return QStringLiteral("for less than a minute");
+  return QStringLiteral("for %1%2 %3")
+      .arg(known ? QString() : QStringLiteral("at least "))
+      .arg(minutes)
+      .arg(minutes == 1 ? QStringLiteral("minute") : QStringLiteral("minutes"));
+}
+
 // The hint's second line, the tray, and the notification of a changed verdict.
 void TPingForm::CheckEnded() {
   const bool answered = CheckStatus == chReachable;
   const QTime end = QTime::currentTime();
+  const qint64 endMs = clock_();
+  if (!firstCheckEnd_) firstCheckEnd_ = endMs;
   const bool changed = lastAnswered_ ? *lastAnswered_ != answered : !answered;  // a sad first verdict counts
   if (lastAnswered_ && *lastAnswered_ != answered) since_ = end;
   lastAnswered_ = answered;
   const QString cause = CheckStatus == chNoAddress ? QStringLiteral("No address set") : probeCause_();
-  statusLine_ = cause + QStringLiteral(" \u2014 checked ") + end.toString(QStringLiteral("HH:mm:ss"));
-  if (since_) statusLine_ += QStringLiteral(", since ") + since_->toString(QStringLiteral("HH:mm:ss"));
+  const QString checked = end.toString(QStringLiteral("HH:mm:ss"));
+  const QString since = since_ ? since_->toString(QStringLiteral("HH:mm:ss")) : QString();
+  statusLine_ = cause + QStringLiteral(" \u2014 checked ") + checked;
+  QString body = statusLine_;
+  if (since_) statusLine_ += QStringLiteral(", since ") + since;
+  if (since_ && since != checked) body += QStringLiteral(", since ") + since;
+  if (answered && changed) {
+    // How long it did not answer: from the last check that answered, or at least from the first check.
+    const bool known = lastAnswerEnd_.has_value();
+    body += QStringLiteral("; no answer ") +
+            NoAnswerFor(endMs - (known ? *lastAnswerEnd_ : *firstCheckEnd_), known);
+  }
+  if (answered) lastAnswerEnd_ = endMs;
   SetHint(QStringLiteral("Right mouse button for menu.\n") + statusLine_);
   setCheckDescription(statusLine_);
   if (TrayIcon) TrayIcon->setIcon(QIcon(ServerSmiley->Picture()));
+  if (TrayItem) TrayItem->SetIcon(ServerSmiley->Picture());
+  // A screen reader reads the window's name when the window becomes active, but not when it changes.
+  if (changed && isActiveWindow()) VerdictAnnouncer->Announce(accessibleName());
   if (changed && notifyOn_) {
     const QString name = NameForPeople();
     Notifier->Notify(
-        answered ? name + QStringLiteral(" answers again") : name + QStringLiteral(" is not answering"),
-        statusLine_, !answered, ServerSmiley->Picture().toImage());
+        answered ? name + QStringLiteral(" answers again") : name + QStringLiteral(" is not answering"), body,
+        !answered, ServerSmiley->Picture().toImage());
   }
 }
 
@@ -259,10 +294,27 @@ void TPingForm::SetHint(const QString& hint) {
                      static_cast<QWidget*>(ServerSmiley), static_cast<QWidget*>(ServerName)})
     w->setToolTip(hint);
   if (TrayIcon) TrayIcon->setToolTip(hint);
+  if (TrayItem) TrayItem->SetToolTip(hint);
 }
 
 void TPingForm::ShowInTray() {
-  if (TrayIcon || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+  if (TrayIcon || TrayItem) return;
+  static const QString kTrayBus = QStringLiteral("tocsin-tray");
+  if (const QString address = SessionBusAddress(); !address.isEmpty()) {
+    const QDBusConnection bus = QDBusConnection::connectToBus(address, kTrayBus);
+    if (bus.isConnected()) {
+      TrayItem = new TStatusNotifierItem(
+          bus, PopupMenu1, [this] { PopupMenu1Popup(); }, this);
+      if (TrayItem->IsExported()) {
+        TrayItem->SetIcon(ServerSmiley->Picture());
+        TrayItem->SetToolTip(toolTip());
+        return;
+      }
+      delete std::exchange(TrayItem, nullptr);
+    }
+    QDBusConnection::disconnectFromBus(kTrayBus);
+  }
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
   TrayIcon = new QSystemTrayIcon(QIcon(ServerSmiley->Picture()), this);
   TrayIcon->setContextMenu(PopupMenu1);
   TrayIcon->setToolTip(toolTip());

@@ -12,10 +12,12 @@
 class QMenu;
 class QAction;
 class QSystemTrayIcon;
+class TStatusNotifierItem;
 class TInstance;
 class TNotifier;
 class TPanel;
 class TSmiley;
+class Announcer;
 class ActivationWait;
 
 // Outcome of the last check.
@@ -26,6 +28,8 @@ class TPingForm : public QWidget {
  public:
   using Probe = std::function<qint16(const QString& address)>;
   using ProbeCauseText = std::function<QString()>;
+  // Milliseconds on a monotonic clock.
+  using Clock = std::function<qint64()>;
 
   // Creates the window (FormCreate): reads the start-up settings and fits the window to the name.
   explicit TPingForm(QWidget* parent = nullptr);
@@ -35,6 +39,8 @@ class TPingForm : public QWidget {
   void setProbe(Probe probe) { probe_ = std::move(probe); }
   // The text of the last probe's cause; LastProbeCauseText unless a test injects another.
   void setProbeCause(ProbeCauseText cause) { probeCause_ = std::move(cause); }
+  // The clock that times how long the server did not answer; a steady clock unless a test injects another.
+  void setClock(Clock clock) { clock_ = std::move(clock); }
 
   void FitToName();
   // Places the window in its corner, or, with other monitors in the same corner, in its place in their
@@ -65,7 +71,9 @@ class TPingForm : public QWidget {
   void setAfterFirstPaint(std::function<void()> f) { afterFirstPaint_ = std::move(f); }
   // The setup dialog exists now: an activation that came before it is carried out.
   void FormsCreated();
-  // Shows the face in the system tray as well, with the same menu and hint, when a tray is there.
+  // Shows the face in the system tray as well, with the same menu and hint: a StatusNotifierItem on the
+  // session bus, which a tray that starts later shows too; without a bus, Qt's tray icon when a tray is
+  // there.
   void ShowInTray();
 
   // The hint's second line: "<cause> — checked HH:mm:ss[, since HH:mm:ss]"; empty before the first check.
@@ -86,7 +94,10 @@ class TPingForm : public QWidget {
   QAction* N2;
   QAction* Exit1;
   QSystemTrayIcon* TrayIcon = nullptr;
+  TStatusNotifierItem* TrayItem = nullptr;
   TNotifier* Notifier;
+  // Speaks a change of verdict while the window is active.
+  Announcer* VerdictAnnouncer;
 
   qint16 CheckStatus = chNoAddress;
   bool FirstActivation = false;
@@ -124,6 +135,9 @@ class TPingForm : public QWidget {
   bool notifyOn_ = false;
   std::optional<bool> lastAnswered_;  // the verdict of the last check
   std::optional<QTime> since_;        // the end of the last check that changed the verdict
+  Clock clock_;
+  std::optional<qint64> lastAnswerEnd_;  // clock_ at the end of the last check that answered
+  std::optional<qint64> firstCheckEnd_;  // clock_ at the end of the first check
   QString statusLine_;
   ActivationWait* activationWait_;
   std::function<void()> afterFirstPaint_;

@@ -1,13 +1,17 @@
 #include "Notifier.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDir>
 #include <QFileInfo>
 
+#include "Program.h"
+#include "installrecord.h"
 #include "xdg.h"
 
 namespace {
@@ -34,7 +38,9 @@ const QDBusArgument& operator>>(const QDBusArgument& a, NotificationImage&) {
   return a;  // never received
 }
 
-QString busAddress() {
+}  // namespace
+
+QString SessionBusAddress() {
   const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
   if (!address.isEmpty()) return address;
   if (const std::optional<QString> runtime = xdg::RuntimeDir()) {
@@ -43,8 +49,6 @@ QString busAddress() {
   }
   return {};
 }
-
-}  // namespace
 
 Q_DECLARE_METATYPE(NotificationImage)
 
@@ -63,7 +67,7 @@ bool TNotifier::Connect() {
     bus_.reset();
     QDBusConnection::disconnectFromBus(name_);
   }
-  const QString address = busAddress();
+  const QString address = SessionBusAddress();
   if (address.isEmpty()) return false;
   QDBusConnection c = QDBusConnection::connectToBus(address, name_);
   if (!c.isConnected()) {
@@ -103,6 +107,22 @@ QString TNotifier::Hint(Service s) {
   return {};
 }
 
+QString TNotifier::DesktopEntryFor(const QString& program) {
+  const QFileInfo file(program);
+  const QString id = QString::fromLatin1(kTocsinAppId);
+  const QDir bin = file.absoluteDir();
+  if (bin.dirName() == QLatin1String("bin") &&
+      QFileInfo(
+          bin.absoluteFilePath(QStringLiteral("../share/applications/") + id + QStringLiteral(".desktop")))
+          .isFile())
+    return id;
+  if (const auto found = installrecord::FindByProgram(program)) {
+    const QStringList items = installrecord::StartingItemsOf(found->second);
+    if (!items.isEmpty()) return QFileInfo(items.first()).completeBaseName();
+  }
+  return {};
+}
+
 void TNotifier::Notify(const QString& summary, const QString& body, bool critical, const QImage& picture) {
   if (!Connect()) return;
   QVariantMap hints;
@@ -110,8 +130,11 @@ void TNotifier::Notify(const QString& summary, const QString& body, bool critica
   if (!picture.isNull())
     hints.insert(QStringLiteral("image-data"),
                  QVariant::fromValue(NotificationImage{picture.convertToFormat(QImage::Format_RGBA8888)}));
+  if (!desktopEntry_) desktopEntry_ = DesktopEntryFor(QCoreApplication::applicationFilePath());
+  if (!desktopEntry_->isEmpty()) hints.insert(QStringLiteral("desktop-entry"), *desktopEntry_);
   QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
-  m.setArguments({QStringLiteral("Tocsin"), lastId_, QString(), summary, body, QStringList(), hints, -1});
+  m.setArguments({QStringLiteral("Tocsin"), lastId_, QString::fromLatin1(kTocsinAppId), summary, body,
+                  QStringList(), hints, -1});
   auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(m), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
     const QDBusPendingReply<quint32> reply = *w;

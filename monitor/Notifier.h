@@ -10,6 +10,9 @@
 #include <QString>
 #include <optional>
 
+// The session bus's address as described above; empty when there is none.
+QString SessionBusAddress();
+
 class TNotifier : public QObject {
   Q_OBJECT
  public:
@@ -24,7 +27,13 @@ class TNotifier : public QObject {
   // The menu's hint for a service that is not there.
   static QString Hint(Service s);
 
-  // Sends one notification: urgency critical or normal, the picture as its image.
+  // The desktop entry that starts program: the application id when program is <prefix>/bin/NAME beside
+  // <prefix>/share/applications/ID.desktop (the package, cmake --install); else the menu item that its
+  // install record lists as running it (an install from the media); else empty.
+  static QString DesktopEntryFor(const QString& program);
+
+  // Sends one notification: urgency critical or normal, the picture as its image, the application's icon
+  // name as app_icon and, when there is one, the desktop entry that starts this program as its hint.
   void Notify(const QString& summary, const QString& body, bool critical, const QImage& picture);
   // The id the service gave the last notification (0 before any), which the next one replaces.
   quint32 LastId() const { return lastId_; }
@@ -33,6 +42,7 @@ class TNotifier : public QObject {
   bool Connect();
 
   QString name_;
+  std::optional<QString> desktopEntry_;  // looked up at the first notification
   std::optional<QDBusConnection> bus_;
   quint32 lastId_ = 0;
 };

@@ -90,17 +90,19 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
   // painted: building their controls takes longer than the rest of the start-up together.
   std::unique_ptr<TSetupfrm> setupfrm;
   std::unique_ptr<TAboutBox> aboutBox;
+  const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
   pingForm.setAfterFirstPaint([&] {
     setupfrm = std::make_unique<TSetupfrm>(&pingForm);
     aboutBox = std::make_unique<TAboutBox>(setupfrm.get());
     pingForm.FormsCreated();
+    // After the first paint: connecting to the bus would delay it.
+    if (wayland) pingForm.ShowInTray();
   });
 
-  if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+  if (wayland) {
     std::fputs(
         "tocsin: on Wayland the compositor decides where the window stands and whether it stays on top\n",
         stderr);
-    pingForm.ShowInTray();
   }
   pingForm.show();
   // A window that is never activated checks all the same, a second after this first show.

@@ -310,6 +310,20 @@ bool autostartName(const QString& name) {
 }
 }  // namespace
 
+QStringList StartingItemsOf(const Record& record) {
+  QStringList items;
+  const QString wanted = resolved(record.program);
+  for (const QString& m : record.menu) {
+    if (!m.endsWith(QLatin1String(".desktop"))) continue;
+    const auto exec = desktopentry::Value(m, QStringLiteral("Exec"));
+    // Without arguments: a quoted program is all of the value, an unquoted one a single word.
+    if (!exec || !(exec->endsWith(QLatin1Char('"')) || !exec->contains(QLatin1Char(' ')))) continue;
+    const QString p = execProgram(*exec);
+    if (!p.isEmpty() && resolved(p) == wanted) items << m;
+  }
+  return items;
+}
+
 QStringList AutostartEntriesOf(const QString& program) {
   QStringList entries;
   const QString wanted = resolved(program);

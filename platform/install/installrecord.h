@@ -76,6 +76,9 @@ QByteArray ToJson(const Record& record);
 // whose program is path and whose target is that program's directory (both compared with links resolved).
 std::optional<std::pair<QString, Record>> FindByProgram(const QString& program);
 
+// The record's menu item files that run its program with no arguments (the items that start it).
+QStringList StartingItemsOf(const Record& record);
+
 // Process ids, other than this process, whose executable is program.
 std::vector<qint64> RunningInstances(const QString& program);
 

@@ -56,6 +56,20 @@ void SetDescription(QWidget* w, const QString& description) {
 
 }  // namespace a11y
 
+Announcer::Announcer(QWidget* parent) : QWidget(parent) {
+  a11y::SetRole(this, QAccessible::Notification);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+  setGeometry(0, 0, 0, 0);
+  hide();
+}
+
+void Announcer::Announce(const QString& text) {
+  hide();
+  a11y::SetName(this, text);
+  show();
+}
+
 NamedComboBox::NamedComboBox(QWidget* parent) : QComboBox(parent) {
   a11y::SetRole(this, QAccessible::ComboBox);
 }

@@ -5,8 +5,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QString>
-
-class QWidget;
+#include <QWidget>
 
 namespace a11y {
 
@@ -25,6 +24,17 @@ void SetName(QWidget* w, const QString& name);
 void SetDescription(QWidget* w, const QString& description);
 
 }  // namespace a11y
+
+// An object that a screen reader speaks by itself, whatever has the focus: a notification, which Orca
+// speaks each time it is shown. It has no size and paints nothing. (Qt 6.4 sends no announcements, and
+// Orca speaks a name change only once for an object that is not focused.)
+class Announcer : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Announcer(QWidget* parent);
+  // Has text spoken: the object's name becomes text and it is shown anew.
+  void Announce(const QString& text);
+};
 
 // A combo box that assistive technology knows by its accessible name, as its label reads; on Linux the bridge
 // names a QComboBox after its current text. Its text is its value.

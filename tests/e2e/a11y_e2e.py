@@ -2,17 +2,25 @@
 names, the events that tell of a change (the face's verdict, the installer's status line), the spin edit's
 value; and the contrast of the installer's information fields, measured from a screenshot.
 
-Usage: a11y_e2e.py monitor|installer --tocsin FILE --media DIR --artefacts DIR
+The case orca runs the screen reader itself and reads what it speaks from its debug log: the new verdict after
+a check changes it, every text of the About box. It runs in a network namespace of its own (tests/support/
+netns-run), where a rule turns the verdict.
+
+Usage: a11y_e2e.py monitor|installer|orca --tocsin FILE --media DIR --artefacts DIR
 Runs under tests/support/with-x inside tests/support/session-bus --a11y (a private session bus and an
-accessibility bus of the test's own, on which the AT-SPI registry starts); Debian's interpreter, for pyatspi. Exit 0 passed, 1 failed, 77 skipped (a missing
-prerequisite; under CI=true that fails instead).
+accessibility bus of the test's own, on which the AT-SPI registry starts); Debian's interpreter, for pyatspi.
+Exit 0 passed, 1 failed, 77 skipped (a missing prerequisite; under CI=true that fails instead).
 """
 import argparse
 import os
+import re
+import signal
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
+import tty
 
 from desktop import Failure, check, find_window, key, missing_programs, out, require, screenshot, type_text, \
     wait_active, wait_for
@@ -224,6 +232,110 @@ def monitor(args):
         shutil.rmtree(home, ignore_errors=True)
 
 
+class OrcaLog:
+    """Orca's debug log, read as Orca writes it. Orca writes the file through Python's buffer, which it
+    flushes line by line only to a terminal: the log goes to a pseudo-terminal that a thread drains."""
+
+    def __init__(self, copy):
+        self.master, self.slave = os.openpty()
+        tty.setraw(self.slave)
+        self.path = os.ttyname(self.slave)
+        self.text = ""
+        self.lock = threading.Lock()
+        self.copy = open(copy, "w", encoding="utf-8")
+        threading.Thread(target=self._drain, daemon=True).start()
+
+    def _drain(self):
+        while True:
+            try:
+                data = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            text = data.decode("utf-8", errors="replace")
+            with self.lock:
+                self.text += text
+            self.copy.write(text)
+            self.copy.flush()
+
+    def spoken(self):
+        """What Orca says it spoke, in order, each with its white space made single blanks."""
+        with self.lock:
+            text = self.text
+        return [re.sub(r"\s+", " ", m) for m in re.findall(r"SPEECH OUTPUT: '(.*?)' ?\{", text, re.S)]
+
+
+def own_netns():
+    """Whether this process runs in the network namespace that tests/support/netns-run made."""
+    return os.environ.get("TOCSIN_NETNS") == os.readlink("/proc/self/ns/net")
+
+
+def orca(args):
+    check(own_netns(), "not in a network namespace of its own (tests/support/netns-run)")
+    tmp = tempfile.mkdtemp(prefix="tocsin-orca-")
+    home, runtime = os.path.join(tmp, "home"), os.path.join(tmp, "run")
+    os.makedirs(os.path.join(home, ".config"))
+    os.makedirs(runtime, mode=0o700)
+    with open(os.path.join(home, ".config", "tocsin.ini"), "w") as f:
+        f.write("[Tocsin]\nServer Address=127.0.0.1\nServer Name=Gate\nFrequency=10\nScreen Location=4\n")
+    log = OrcaLog(os.path.join(args.artefacts, "a11y-orca.log"))
+    spoken = log.spoken
+    procs = []
+
+    def start(command, **kwargs):
+        """A process in a group of its own, which ends with everything it started."""
+        procs.append(subprocess.Popen(command, start_new_session=True, **kwargs))
+        return procs[-1]
+
+    try:
+        env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_") and k != "QT_QPA_PLATFORM"}
+        env.update(HOME=home, XDG_RUNTIME_DIR=runtime, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        start(["orca", "--debug-file=" + log.path], env=env, cwd=tmp, stdout=subprocess.DEVNULL,
+              stderr=subprocess.DEVNULL)
+        wait_for("Orca to start", lambda: "Screen reader on." in spoken())
+        tocsin = start([args.tocsin], env=env, cwd=home)
+        # The first check answers (127.0.0.1 refuses port 7: the host answered), heard as the window opens.
+        wait_for("the status window spoken", lambda: any("Tocsin: Gate, Server answers" in s for s in spoken()))
+        start_at = len(spoken())
+        subprocess.run(["nft", "-f", "-"], check=True, text=True, input=(
+            "table inet tocsin {\n  chain out {\n    type filter hook output priority 0;\n"
+            "    tcp dport 7 reject with icmp type host-unreachable\n  }\n}\n"))
+        heard = wait_for("the new verdict spoken", lambda: [s for s in spoken()[start_at:]
+                                                          if "Server does not answer" in s], timeout=40)
+        print("heard: %s" % heard)
+        screenshot(os.path.join(args.artefacts, "a11y-orca-status.png"))
+
+        # The About box, from the setup dialog: every text of it spoken.
+        status_window = wait_for("the status window", lambda: find_window("Tocsin Status"))
+        wait_active(status_window)
+        before = program_windows(tocsin.pid)
+        key("shift+F10")
+        wait_for("the menu", lambda: len(program_windows(tocsin.pid)) > len(before))
+        key("s")
+        wait_for("the setup dialog", lambda: find_window("Tocsin Setup"))
+        start_at = len(spoken())
+        key("alt+a")
+        wait_for("the About box", lambda: find_window("About Tocsin"))
+        texts = ["Tocsin!", "the Network Server Monitor", "Version ", "Watches one network server.",
+                 "CORVID media", "Linux edition, built on Qt ", "Settings: ~/.config/tocsin.ini",
+                 "Questions? The Help button explains every setting.",
+                 "Nothing is sent to the server and nothing is logged."]
+        wait_for("the About box spoken", lambda: any("OK" in s for s in spoken()[start_at:]))
+        lines = spoken()[start_at:]
+        unheard = [t for t in texts if not any(t in s for s in lines)]
+        check(not unheard, "not spoken: %s; spoken: %s" % (unheard, lines))
+        screenshot(os.path.join(args.artefacts, "a11y-orca-about.png"))
+    finally:
+        for p in reversed(procs):
+            try:
+                os.killpg(p.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            p.wait()
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
 def luminance(rgb):
     def channel(c):
         c /= 255.0
@@ -311,7 +423,7 @@ def installer(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=("monitor", "installer"))
+    parser.add_argument("case", choices=("monitor", "installer", "orca"))
     parser.add_argument("--tocsin", required=True)
     parser.add_argument("--media", required=True)
     parser.add_argument("--artefacts", required=True)
@@ -319,9 +431,11 @@ def main():
     require((["pyatspi (python3-pyatspi)"] if pyatspi is None else []) +
             missing_programs("xdotool", "import", "convert") +
             ([] if os.environ.get("DBUS_SESSION_BUS_ADDRESS", "").startswith("unix:") else ["a session bus"]))
+    if args.case == "orca":
+        require(missing_programs("orca", "speech-dispatcher", "nft"))
     os.makedirs(args.artefacts, exist_ok=True)
     try:
-        (monitor if args.case == "monitor" else installer)(args)
+        {"monitor": monitor, "installer": installer, "orca": orca}[args.case](args)
     except Failure:
         screenshot(os.path.join(args.artefacts, "a11y-%s-failure.png" % args.case))
         raise

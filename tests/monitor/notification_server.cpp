@@ -1,7 +1,7 @@
 // A notification server for tests: owns org.freedesktop.Notifications on the session bus and prints one
 // line for every Notify call, then answers with a new id. Run it under tests/support/session-bus for a
 // private bus. Prints "address ADDRESS" and "ready" first; ends when its standard input closes.
-//   notify REPLACES_ID URGENCY IMAGE_WxH|none SUMMARY<TAB>BODY
+//   notify REPLACES_ID URGENCY IMAGE_WxH|none SUMMARY<TAB>BODY<TAB>APP_ICON<TAB>DESKTOP_ENTRY|(none)
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -16,8 +16,8 @@ class Server : public QObject {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
  public slots:
-  uint Notify(const QString&, uint replacesId, const QString&, const QString& summary, const QString& body,
-              const QStringList&, const QVariantMap& hints, int) {
+  uint Notify(const QString&, uint replacesId, const QString& appIcon, const QString& summary,
+              const QString& body, const QStringList&, const QVariantMap& hints, int) {
     QString image = "none";
     if (hints.contains("image-data")) {
       const QDBusArgument a = hints.value("image-data").value<QDBusArgument>();
@@ -29,8 +29,11 @@ class Server : public QObject {
       a.endStructure();
       if (data.size() == qsizetype(stride) * h) image = QString("%1x%2").arg(w).arg(h);
     }
-    std::printf("notify %u %d %s %s\t%s\n", replacesId, hints.value("urgency").toInt(), qPrintable(image),
-                qPrintable(summary), qPrintable(body));
+    const QString entry =
+        hints.contains("desktop-entry") ? hints.value("desktop-entry").toString() : "(none)";
+    std::printf("notify %u %d %s %s\t%s\t%s\t%s\n", replacesId, hints.value("urgency").toInt(),
+                qPrintable(image), qPrintable(summary), qPrintable(body), qPrintable(appIcon),
+                qPrintable(entry));
     std::fflush(stdout);
     return ++lastId_;
   }

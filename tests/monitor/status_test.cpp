@@ -15,6 +15,7 @@
 #include "Panel.h"
 #include "Settings.h"
 #include "forms_support.h"
+#include "installrecord.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ TEST_F(Status, NotificationsAreOffByDefaultAndOnceTurnedOnTellEachChangeOfVerdic
               {"2 2 26x26 Files is not answering", "No route to host"}};
   for (int i = 0; i < 3; ++i) {
     const QStringList parts = calls[i].split('\t');
-    ASSERT_EQ(parts.size(), 2) << calls[i].toStdString();
+    ASSERT_EQ(parts.size(), 4) << calls[i].toStdString();
     EXPECT_EQ(parts[0], want[i].head);
     EXPECT_TRUE(
         QRegularExpression("^" + QRegularExpression::escape(want[i].cause) + " \u2014 checked " + kTime)
@@ -207,6 +208,88 @@ TEST_F(Status, SadFirstVerdictIsToldWhenNotificationsAreOn) {
   TOCSIN_ASSERT_WAIT_UNTIL(bus.calls().size() == 1);
   EXPECT_TRUE(
       bus.calls()[0].startsWith("0 2 26x26 x is not answering\tNetwork is unreachable \u2014 checked "));
+}
+
+// Installed from the media: the install record lists the menu item that starts this program (and the
+// uninstall item, which runs it too, first).
+TEST_F(Status, NotificationsNameTheStartingItemTheIconAndHowLongTheServerDidNotAnswer) {
+  writeIni("[Tocsin]\nServer Address=192.0.2.1\nServer Name=Files\nNotify=1\n");
+  const QString program = QCoreApplication::applicationFilePath();
+  const QString apps = home.data() + "/applications/";
+  ASSERT_TRUE(QDir().mkpath(apps));
+  const QByteArray quoted = "\"" + QFile::encodeName(program) + "\"";
+  ASSERT_TRUE(support::WriteFile(
+      apps + "tocsin-Net-Uninstall_20Tocsin.desktop",
+      "[Desktop Entry]\nType=Application\nName=Uninstall\nExec=" + quoted + " --uninstall\n"));
+  ASSERT_TRUE(support::WriteFile(apps + "tocsin-Net-Tocsin.desktop",
+                                 "[Desktop Entry]\nType=Application\nName=Tocsin\nExec=" + quoted + "\n"));
+  installrecord::Record record;
+  record.target = QFileInfo(program).path();
+  record.program = program;
+  record.menu = {apps + "tocsin-Net-Uninstall_20Tocsin.desktop", apps + "tocsin-Net-Tocsin.desktop"};
+  ASSERT_TRUE(installrecord::Write(record).ok());
+
+  Bus bus(serverCommand());
+  TOCSIN_REQUIRE(bus.ok(), "dbus-daemon and the notification server");
+  create();
+  qint64 now = 0;
+  ping->setClock([&] { return now; });
+  const struct {
+    qint64 at;  // ms on the test's clock when the check ends
+    qint16 result;
+    const char* tail;  // after "checked HH:mm:ss" in the body; nullptr: no notification
+  } steps[] = {
+      {0, 1, ""},                                         // a sad first verdict
+      {239999, 0, "; no answer for at least 3 minutes"},  // from the first check, rounded down
+      {240000, 0, nullptr},
+      {300000, 1, ""},
+      {359999, 0, "; no answer for 1 minute"},  // from 240000, the last check that answered
+      {370000, 1, ""},
+      {419998, 0, "; no answer for less than a minute"},
+      {420000, 1, ""},
+      {420000 + 2 * 3600000 + 59999, 1, nullptr},
+      {419998 + 2 * 3600000 + 60000, 0, "; no answer for 121 minutes"},
+  };
+  int want = 0;
+  for (const auto& step : steps) {
+    now = step.at;
+    check(step.result, step.result ? "No route to host" : "Answers (connected)");
+    if (!step.tail) continue;
+    ++want;
+    TOCSIN_ASSERT_WAIT_UNTIL(bus.calls().size() == want);
+    const QStringList parts = bus.calls().last().split('\t');
+    ASSERT_EQ(parts.size(), 4) << bus.calls().last().toStdString();
+    const QString checked = ping->StatusLine().section(" \u2014 checked ", 1).left(8);
+    // "since" is the checked time itself after a change: the body leaves it out, the hint keeps it.
+    EXPECT_EQ(parts[1], (step.result ? "No route to host" : "Answers (connected)") +
+                            QString(" \u2014 checked ") + checked + step.tail);
+    if (want > 1) EXPECT_EQ(ping->StatusLine().section(", since ", 1), checked);
+    EXPECT_EQ(parts[2], "com.corvidmedia.Tocsin");
+    EXPECT_EQ(parts[3], "tocsin-Net-Tocsin");
+  }
+  EXPECT_EQ(bus.calls().size(), want);
+}
+
+TEST(NotifierEntry, PackageOrInstallTreeGivesTheApplicationIdAndOtherwiseNone) {
+  support::TempHome home;
+  QTemporaryDir root;
+  ASSERT_TRUE(QDir().mkpath(root.path() + "/usr/bin"));
+  ASSERT_TRUE(QDir().mkpath(root.path() + "/usr/share/applications"));
+  ASSERT_TRUE(QDir().mkpath(root.path() + "/opt/tocsin/bin"));
+  ASSERT_TRUE(QDir().mkpath(root.path() + "/opt/tocsin/share/applications/com.corvidmedia.Tocsin.desktop"));
+  ASSERT_TRUE(support::WriteFile(root.path() + "/usr/share/applications/com.corvidmedia.Tocsin.desktop",
+                                 "[Desktop Entry]\n"));
+  const struct {
+    const char* program;
+    const char* entry;
+  } cases[] = {
+      {"/usr/bin/tocsin", "com.corvidmedia.Tocsin"},
+      {"/usr/lib/tocsin", ""},         // not in bin: the entry beside it does not start it
+      {"/opt/tocsin/bin/tocsin", ""},  // a directory of that name is no entry
+      {"/home/ann/Tocsin.exe", ""},    // no record of an install either
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TNotifier::DesktopEntryFor(root.path() + c.program).toStdString(), c.entry) << c.program;
 }
 
 // A monitor of a file that the command line named tells its server apart by the address.
