@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   if (const auto rc = SetupCommandLine(argc, argv)) return *rc;
   session::ApplyPlatformChoice();
   TApplication app(argc, argv);
-  cmdline::EndStartup();
+  cmdline::EndStartup(QGuiApplication::platformName());
   app.setWindowIcon(SetupIcon());
   TInstanceLock lock;
   if (!lock.tryLock()) {

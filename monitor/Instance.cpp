@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "Settings.h"
@@ -182,16 +183,32 @@ bool TInstance::ActivateRunning(const QByteArray& startupId, const QByteArray& a
       if (c <= ' ' || c > '~') return QByteArray("-");
     return id;
   };
-  const QString path = *dir_ + QLatin1Char('/') + key_ + QStringLiteral(".sock");
-  // The running monitor may hold the lock a moment before it listens.
+  const QByteArray path = QFile::encodeName(*dir_ + QLatin1Char('/') + key_ + QStringLiteral(".sock"));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= qsizetype(sizeof address.sun_path)) return false;
+  std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+  const QByteArray line = "activate " + field(startupId) + ' ' + field(activationToken) + '\n';
+  // Plain sockets: a second start runs before the application object, and opens no display. The running
+  // monitor may hold the lock a moment before it listens.
   const QDeadlineTimer deadline(3000);
   while (!deadline.hasExpired()) {
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (socket.waitForConnected(500) && instance::sameUser(&socket)) {
-      socket.write("activate " + field(startupId) + ' ' + field(activationToken) + '\n');
-      return socket.waitForBytesWritten(1000);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      struct ucred cred;
+      socklen_t len = sizeof cred;
+      bool sent = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == geteuid();
+      for (qsizetype at = 0; sent && at < line.size();) {
+        const ssize_t n = send(fd, line.constData() + at, size_t(line.size() - at), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        sent = n > 0;
+        at += n;
+      }
+      close(fd);
+      return sent;
     }
+    close(fd);
     QThread::msleep(50);
   }
   return false;

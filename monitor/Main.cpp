@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -82,6 +83,11 @@ TPingForm::TPingForm(QWidget* parent)
 
   FormCreate();
   Panel1->installEventFilter(this);
+  setupAgain_.setSingleShot(true);
+  setupAgain_.setInterval(kMenuRequestMs);
+  connect(&setupAgain_, &QTimer::timeout, this, [this] {
+    if (MonitorSettings.NoAddress && !dialogOpen_ && !PopupMenu1->isVisible()) Setup1Click();
+  });
 
   if (QScreen* s = screen()) move(s->geometry().center() - rect().center());
   ShowOnAllWorkspaces(this);
@@ -111,7 +117,9 @@ void TPingForm::FitToName() {
   if (tooWide) label = qMax(0, s->geometry().width() - 50);
   ServerName->setElideCaption(tooWide);
   ServerName->resize(label, ServerName->height());
-  resize(ServerName->width() + 50, height());
+  // A fixed size (minimum and maximum equal) tells tiling window managers and compositors that this is no
+  // window to tile: they float it.
+  setFixedSize(ServerName->width() + 50, height());
 }
 
 void TPingForm::PlaceInCorner() {
@@ -167,11 +175,15 @@ QString TPingForm::Place() const {
 void TPingForm::ActivateFromOtherStart(const QByteArray& startupId, const QByteArray& activationToken) {
   if (!activationToken.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", activationToken);
   PlaceInCorner();
-  if (isActiveWindow()) {
+  // An open dialog (setup, About) is what the user meets: it comes to the front instead.
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    ActivateWithStartupId(modal, startupId);
+  } else if (isActiveWindow()) {
     QueueActivate();  // no activation event comes for a window that is active already
   } else {
     ActivateWithStartupId(this, startupId);
   }
+  qunsetenv("XDG_ACTIVATION_TOKEN");  // not handed on to a monitor that New Monitor starts
 }
 
 bool TPingForm::event(QEvent* e) {
@@ -206,7 +218,15 @@ void TPingForm::FormActivate() {
   if (dialogOpen_ || checking_ || !Setupfrm) return;
   if (!FirstActivation) return;
   if (MonitorSettings.NoAddress) {
-    Setup1Click();
+    // Closing the dialog activates this window: opening the dialog again at once would leave no way to
+    // the menu and its Exit.
+    if (!setupClosedWithoutAddress_.isValid()) {
+      Setup1Click();
+      return;
+    }
+    if (setupClosedWithoutAddress_.elapsed() < kSetupClosingMs) return;
+    // An activation by a right press or Shift+F10 opens the menu instead (contextMenuEvent stops this).
+    setupAgain_.start();
     return;
   }
   SetTopmost(true);
@@ -371,6 +391,10 @@ void TPingForm::Setup1Click() {
   PlaceInCorner();
   SetTopmost(true);
   EnableTimer1();
+  if (MonitorSettings.NoAddress)
+    setupClosedWithoutAddress_.start();
+  else
+    setupClosedWithoutAddress_.invalidate();
   // The activation that closing the dialog brings may have come while the dialog was still open.
   if (isActiveWindow()) QueueActivate();
 }
@@ -389,6 +413,7 @@ void TPingForm::Exit1Click() {
 
 void TPingForm::closeEvent(QCloseEvent* e) {
   Timer1.stop();
+  setupAgain_.stop();
   e->accept();
   // Closing the main form ends the program, whatever other windows (the help) are open.
   CloseHelpViewer();
@@ -426,6 +451,7 @@ void TPingForm::resizeEvent(QResizeEvent* e) {
 }
 
 void TPingForm::contextMenuEvent(QContextMenuEvent* e) {
+  setupAgain_.stop();
   PopupMenu1->popup(e->globalPos());
   e->accept();
 }

@@ -3,6 +3,7 @@
 // the server's name. Its check cycle probes the server at the chosen interval, counted from the end of the
 // previous check; the right mouse button opens a menu with Setup, Notify on Change, Start at Login and Exit.
 // Its hint tells, below the menu line, why the face looks as it does and since when.
+#include <QElapsedTimer>
 #include <QTime>
 #include <QTimer>
 #include <QWidget>
@@ -81,6 +82,11 @@ class TPingForm : public QWidget {
   // The menu toggles.
   void Notify1Click(bool on);
   void Login1Click(bool on);
+  // While no address is set: activations this soon after the setup dialog closed do not reopen it; a later
+  // activation reopens it after this wait, unless the press or key that activated the window asks for the
+  // menu.
+  static constexpr int kSetupClosingMs = 1000;
+  static constexpr int kMenuRequestMs = 200;
 
   TPanel* Panel1;
   TSmiley* ServerSmiley;
@@ -143,6 +149,10 @@ class TPingForm : public QWidget {
   std::function<void()> afterFirstPaint_;
   bool activatePending_ = false;
   bool dialogOpen_ = false;
+  // While no address is set: when the setup dialog last closed without one (the activation that the closing
+  // brings does not reopen it), and a reopening that waits for a menu request that may come with it.
+  QElapsedTimer setupClosedWithoutAddress_;
+  QTimer setupAgain_;
   bool checking_ = false;
   QString verdict_;
   TInstance* instance_ = nullptr;

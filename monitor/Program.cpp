@@ -60,9 +60,17 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
   // Qt takes these from the environment as it starts; a second start hands them to the running monitor.
   const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
   const QByteArray activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
+  // One monitor per settings file: a second start activates the running one and ends, without a window or
+  // a connection to the display.
+  TInstance instance(IniPath());
+  if (instance.TakeLock() == TInstance::Claim::Running) {
+    if (!instance.ActivateRunning(startupId, activationToken))
+      std::fprintf(stderr, "tocsin: a monitor of %s runs already\n", qPrintable(IniPath()));
+    return 0;
+  }
   TApplication app(argc, argv);
   PrefetchWorkspaces();
-  cmdline::EndStartup();
+  cmdline::EndStartup(QGuiApplication::platformName());
   SetApplicationId();
   app.setTitle(QStringLiteral("Tocsin"));
   SetHelpFile(QStringLiteral("Tocsin.hlp"));
@@ -73,14 +81,6 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
   pal.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
   pal.setColor(QPalette::Mid, QColor(0xA0, 0xA0, 0xA0));
   app.setPalette(pal);
-
-  // One monitor per settings file: a second start activates the running one and ends without a window.
-  TInstance instance(IniPath());
-  if (instance.TakeLock() == TInstance::Claim::Running) {
-    if (!instance.ActivateRunning(startupId, activationToken))
-      std::fprintf(stderr, "tocsin: a monitor of %s runs already\n", qPrintable(IniPath()));
-    return 0;
-  }
 
   TPingForm pingForm;
   instance.Start(pingForm.Place(), MonitorSettings.ScreenLocation, pingForm.width());
@@ -115,7 +115,7 @@ int RunTocsin(int& argc, char** argv, const std::function<void()>& started) {
 
 int RunUninstall(int& argc, char** argv) {
   TApplication app(argc, argv);
-  cmdline::EndStartup();
+  cmdline::EndStartup(QGuiApplication::platformName());
   SetApplicationId();
   app.setTitle(QStringLiteral("Tocsin"));
   app.setWindowIcon(ProgramIcon());

@@ -72,19 +72,25 @@ QtMessageHandler& previousHandler() {
 
 // Qt's messages while the application object starts, replayed by EndStartup(): a display that cannot be
 // opened gives one line, with the first of them as its cause.
-std::vector<std::pair<QtMsgType, QString>>& held() {
-  static std::vector<std::pair<QtMsgType, QString>> messages;
+struct Held {
+  QtMsgType type;
+  QString category;
+  QString message;
+};
+
+std::vector<Held>& held() {
+  static std::vector<Held> messages;
   return messages;
 }
 
-void StartupHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+void StartupHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type == QtFatalMsg) {
-    const QString cause = held().empty() ? message : held().front().second;
+    const QString cause = held().empty() ? message : held().front().message;
     std::fprintf(stderr, "%s\n", qPrintable(NoDisplayLine(programName(), cause)));
     std::fflush(stderr);
     std::_Exit(1);
   }
-  held().emplace_back(type, message);
+  held().push_back({type, QString::fromLatin1(context.category), message});
 }
 
 }  // namespace
@@ -217,11 +223,20 @@ std::optional<int> Start(const Program& program, int argc, char** argv, Result* 
   return std::nullopt;
 }
 
-void EndStartup() {
+void EndStartup(const QString& platform) {
   if (!previousHandler()) return;
   qInstallMessageHandler(previousHandler());
   previousHandler() = nullptr;
-  for (const auto& [type, message] : held()) {
+  for (const auto& [type, category, message] : held()) {
+    // A platform tried before the one in use failed to connect: its complaint is no longer news.
+    bool tried = false;
+    for (const char* other : {"xcb", "wayland"}) {
+      if (platform == QLatin1String(other)) continue;
+      const QString plugin = QStringLiteral("\"%1\"").arg(QLatin1String(other));
+      tried = tried || category.startsWith(QLatin1String("qt.qpa.") + QLatin1String(other)) ||
+              (category == QLatin1String("qt.qpa.plugin") && message.contains(plugin));
+    }
+    if (tried) continue;
     switch (type) {
       case QtDebugMsg:
         qDebug("%s", qPrintable(message));

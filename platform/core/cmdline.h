@@ -67,8 +67,9 @@ QString NoDisplayLine(const QString& name, const QString& cause);
 // nullopt: go on and create the application object; parsed, when given, receives Parse()'s result.
 std::optional<int> Start(const Program& program, int argc, char** argv, Result* parsed = nullptr);
 
-// Called once the application object exists: the messages held back are passed on, and Qt's fatal
-// messages abort again.
-void EndStartup();
+// Called once the application object exists on platform (QGuiApplication::platformName()): the messages
+// held back are passed on, but for those of other platforms that were tried first and could not connect;
+// Qt's fatal messages abort again.
+void EndStartup(const QString& platform = {});
 
 }  // namespace cmdline

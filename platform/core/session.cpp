@@ -6,6 +6,8 @@ namespace session {
 
 QByteArray ChoosePlatform(const Variables& v) {
   if (v.qpaPlatform) return {};
+  // Qt tries the platforms of a list in turn: a DISPLAY that cannot be opened falls back to Wayland.
+  if (v.display && v.waylandDisplay) return "xcb;wayland";
   if (v.display) return "xcb";
   if (v.waylandDisplay) return "wayland";
   return {};

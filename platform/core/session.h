@@ -15,7 +15,8 @@ struct Variables {
 };
 
 // The value to give QT_QPA_PLATFORM, or empty to leave it as it is:
-//   QT_QPA_PLATFORM set: empty (the user's choice); DISPLAY set: "xcb"; WAYLAND_DISPLAY alone: "wayland";
+//   QT_QPA_PLATFORM set: empty (the user's choice); DISPLAY and WAYLAND_DISPLAY: "xcb;wayland" (X11, or
+//   Wayland when the X display cannot be opened); DISPLAY alone: "xcb"; WAYLAND_DISPLAY alone: "wayland";
 //   none of them: empty (Qt then reports that it has no display).
 QByteArray ChoosePlatform(const Variables& v);
 

@@ -829,7 +829,7 @@ const QByteArrayView kNoText;
 // The file as a source of text; an empty text when it is missing; nullptr when it exists but cannot be
 // read, with *why (if given) saying why. Only a regular file is read, and it is opened without blocking: a
 // named pipe or a device at the path would otherwise hang the reader.
-std::unique_ptr<Source> openText(const QString& file, profile::WriteResult* why = nullptr) {
+std::unique_ptr<Source> openText(const QString& file, atomicfile::Result* why = nullptr) {
   const auto fail = [why](int error, const char* message = nullptr) {
     if (why) *why = {error, message ? message : profile::errnoText(error)};
     return std::unique_ptr<Source>();
@@ -879,16 +879,15 @@ std::vector<std::optional<QByteArray>> ReadProfileValues(const QString& file, co
   return findAll(*source, section, keys, options).value_or(none);
 }
 
-profile::WriteResult WriteProfileStrings(const QString& file, const QString& section,
-                                         const std::vector<std::pair<QString, QString>>& entries,
-                                         const ReadOptions& options) {
+atomicfile::Result WriteProfileStrings(const QString& file, const QString& section,
+                                       const std::vector<std::pair<QString, QString>>& entries,
+                                       const ReadOptions& options) {
   for (const auto& [key, value] : entries) {
-    if (profile::HasControlCharacter(value))
-      return {EINVAL, "The text holds a control character"};
+    if (profile::HasControlCharacter(value)) return {EINVAL, "The text holds a control character"};
     if (!profile::Storable(section, key, value))
       return {EINVAL, "The name cannot be stored in a profile file"};
   }
-  profile::WriteResult why;
+  atomicfile::Result why;
   const auto source = openText(file, &why);
   if (!source) return why;  // never replace a file whose contents could not be kept
   const auto edits = planWrite(*source, section, entries, options);

@@ -36,10 +36,6 @@ struct ReadOptions {
   bool vectorScan = true;
 };
 
-// The outcome of a write: error 0 on success; otherwise an errno value and a message a user can read
-// ("No space left on device").
-using WriteResult = atomicfile::Result;
-
 // The value of key in section of file, or deflt when the file, the section or the key is missing.
 QString ReadProfileString(const QString& file, const QString& section, const QString& key,
                           const QString& deflt);
@@ -64,9 +60,9 @@ std::vector<std::optional<QByteArray>> ReadProfileValues(const QString& file, co
 // after a failure exactly its old bytes. The keys are applied in order as WriteProfileString would (every
 // other byte kept). Refused before anything is written when a value holds a control character (CR, LF, NUL
 // and tab included) or a name or value cannot be stored; the message then says so.
-WriteResult WriteProfileStrings(const QString& file, const QString& section,
-                                const std::vector<std::pair<QString, QString>>& entries,
-                                const ReadOptions& options = {});
+atomicfile::Result WriteProfileStrings(const QString& file, const QString& section,
+                                       const std::vector<std::pair<QString, QString>>& entries,
+                                       const ReadOptions& options = {});
 
 // The raw value of key in section of a profile text, or nullopt (the reading rules above, quotes removed).
 std::optional<QByteArray> Find(QByteArrayView bytes, const QString& section, const QString& key,

@@ -10,6 +10,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop as d  # noqa: E402
@@ -94,7 +95,7 @@ def start_xvfb():
 
 
 def wayland():
-    server = sys.argv[4]
+    server, SETUP = sys.argv[4], sys.argv[5]
     d.require(d.missing_programs("weston", "Xvfb", "xdotool", "dbus-daemon"))
     import glob
     d.require([] if glob.glob("/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so") else ["qt6-wayland"])
@@ -116,6 +117,28 @@ def wayland():
         monitor.terminate()
         monitor.wait(10)
 
+        # A DISPLAY that cannot be opened beside a working WAYLAND_DISPLAY: both programs run on Wayland, the
+        # monitor with its one line on standard error.
+        home, env = fresh_home("[Tocsin]\nServer Address=127.0.0.1\nServer Name=Fallback\n")
+        weston, socket = start_weston(env["XDG_RUNTIME_DIR"])
+        procs.append(weston)
+        env.update(WAYLAND_DISPLAY=socket, DISPLAY=":59999", DBUS_SESSION_BUS_ADDRESS="disabled:")
+        env.pop("XDG_SESSION_TYPE", None)
+        monitor = subprocess.Popen([TOCSIN], env=env, cwd=home, stderr=subprocess.PIPE, text=True)
+        procs.append(monitor)
+        line = monitor.stderr.readline()
+        d.check("Wayland" in line and "compositor" in line, "the monitor's line on a fallback: %r" % line)
+        installer = subprocess.Popen([SETUP], env=env, cwd=home, stderr=subprocess.PIPE, text=True)
+        procs.append(installer)
+        time.sleep(3)
+        ended = [p for p in (monitor, installer) if p.poll() is not None]
+        for p in (monitor, installer):
+            p.terminate()
+            p.wait(10)
+        said = installer.stderr.read()
+        d.check(not ended, "ended on a fallback: %r" % [p.args for p in ended])
+        d.check("needs a desktop session" not in said and "xcb" not in said, "the installer said: %r" % said)
+
         # Wayland alone: one line on standard error, and the first check runs (a sad verdict, told through a
         # notification server of the test's own on a private bus).
         home, env = fresh_home("[Tocsin]\nServer Address=255.255.255.255\nServer Name=Alone\nNotify=1\n")
@@ -135,6 +158,10 @@ def wayland():
         call = bus.stdout.readline()  # the check ends by its 10-second timeout
         d.check(call.startswith("notify 0 2 26x26 Alone is not answering\tNot a host address: 255.255.255.255"),
                 "the first check's notification: %r" % call)
+        # One monitor per settings file here too: a second start exits 0 and the first runs on.
+        second = subprocess.run([TOCSIN], env=env, cwd=home, capture_output=True, text=True, timeout=30)
+        d.check(second.returncode == 0 and monitor.poll() is None,
+                "a second start on Wayland: exit %d, %r" % (second.returncode, second.stderr))
     finally:
         if bus:
             bus.stdin.close()

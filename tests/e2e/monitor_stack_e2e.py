@@ -125,6 +125,7 @@ def stack(d):
         d.wait_at(windows[-1], d.spot(4, i, width(name)), "monitor %d in its place" % i)
     for i, name in enumerate(names):
         check(tuple(geometry(windows[i])) == d.spot(4, i, width(name)), "monitor %d moved" % i)
+        print("%-18s x=%4d y=%4d %dx%d" % ((name,) + tuple(geometry(windows[i]))))
     screenshot(os.path.join(ARTEFACTS, "stack-three.png"))
 
     # Exit of the middle one: the third takes its place, the first stays.

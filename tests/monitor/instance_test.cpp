@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <memory>
@@ -222,6 +223,24 @@ TEST(Instance, TheConfigOptionTakesAFileMadeAbsolute) {
   EXPECT_EQ(ConfigOptionPath(".", &error), std::nullopt);
   EXPECT_EQ(error, "'.' is a directory, not a settings file");
   ASSERT_TRUE(QDir::setCurrent(saved));
+}
+
+// A named file is read and written by the default file's rules; Save makes its missing directories 0700.
+TEST(Instance, ANamedFilesDirectoryIsMadeAsTheDefaultOnes) {
+  support::TempHome home;
+  const QString ini = home.path() + "/servers/lan/router.ini";
+  IniScope scope(ini);
+  TMonitorSettings s;
+  EXPECT_EQ(ReadStartupSettings(s), "Server Name");
+  EXPECT_TRUE(s.NoAddress);
+  EXPECT_FALSE(QDir(home.path() + "/servers").exists()) << "reading never creates the file's directory";
+  ASSERT_TRUE(WriteSettings("192.0.2.9", "Router", 2, 30).ok());
+  EXPECT_EQ(support::ReadFile(ini),
+            "[Tocsin]\nServer Address=192.0.2.9\nServer Name=Router\nScreen Location=2\nFrequency=30\n");
+  for (const QString& dir : {home.path() + "/servers", home.path() + "/servers/lan"})
+    EXPECT_EQ(int(QFileInfo(dir).permissions() & 0x7077), 0x7000)  // owner rwx; group and others nothing
+        << qPrintable(dir);
+  EXPECT_FALSE(QFile::exists(home.config() + "/tocsin.ini"));
 }
 
 struct EntryCase {

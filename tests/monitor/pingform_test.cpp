@@ -1,3 +1,5 @@
+#include <QContextMenuEvent>
+#include <QFile>
 #include <QMenu>
 #include <QScreen>
 #include <QWindow>
@@ -30,6 +32,8 @@ TEST_F(Forms, FirstStartWithoutFileOpensTheDialogUntilAnAddressIsSaved) {
   EXPECT_TRUE(probed.empty());
   EXPECT_TRUE(ping->FirstActivation);
 
+  // A later activation opens it again (the one that the closing itself brings does not: see below).
+  QTest::qWait(TPingForm::kSetupClosingMs);
   activateAgain();
   TOCSIN_ASSERT_WAIT_UNTIL(dialog.opened() == 2);
   TOCSIN_ASSERT_WAIT_UNTIL(!setup->isVisible());
@@ -40,6 +44,32 @@ TEST_F(Forms, FirstStartWithoutFileOpensTheDialogUntilAnAddressIsSaved) {
   EXPECT_TRUE(ping->Timer1.isActive());
   EXPECT_EQ(ping->ServerSmiley->Mood(), TSmiley::smHappy);
   EXPECT_TRUE(ping->Topmost());
+}
+
+// With no address, closing the dialog activates the status window: that activation leaves the dialog closed,
+// so the menu and its Exit can be reached; so does a later activation by a right press.
+TEST_F(Forms, FirstStartLeavesAWayToTheMenusExit) {
+  create();
+  DialogScript dialog(setup.get(), ping.get());
+  dialog.then([&] { setup->ExitButton->click(); });
+  start();
+  TOCSIN_ASSERT_WAIT_UNTIL(dialog.opened() == 1);
+  TOCSIN_ASSERT_WAIT_UNTIL(!setup->isVisible());
+  activateAgain();  // at once, as the closing's own activation
+  QTest::qWait(TPingForm::kMenuRequestMs * 2);
+  EXPECT_EQ(dialog.opened(), 1);
+
+  QTest::qWait(TPingForm::kSetupClosingMs);
+  activateAgain();
+  const QPoint at = ping->rect().center();
+  QContextMenuEvent press(QContextMenuEvent::Mouse, at, ping->mapToGlobal(at));
+  QCoreApplication::sendEvent(ping.get(), &press);
+  TOCSIN_ASSERT_WAIT_UNTIL(ping->PopupMenu1->isVisible());
+  QTest::qWait(TPingForm::kMenuRequestMs * 2);
+  EXPECT_EQ(dialog.opened(), 1);
+  ping->Exit1->trigger();
+  EXPECT_FALSE(ping->isVisible());
+  EXPECT_FALSE(QFile::exists(IniPath())) << "nothing is saved on exit";
 }
 
 TEST_F(Forms, StoredBlankAddressIsProbedAtStartButIsNoAddressAfterTheDialog) {

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
@@ -306,9 +307,12 @@ TEST_F(Status, AMonitorOfANamedFileGivesTheAddressInItsNameAndNotifications) {
   auto name = [&] { return QAccessible::queryAccessibleInterface(ping.get())->text(QAccessible::Name); };
   EXPECT_EQ(name(), "Tocsin: Router (192.0.2.7), Checking");
   EXPECT_EQ(ping->windowTitle(), "Tocsin Status");
+  const QLabel* settings = about->findChild<QLabel*>("Label3");
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->text(), "Settings: ~/servers/router.ini") << "the About box names the file";
   SetIniPath(ini);
   check(1, "No route to host");
-  TOCSIN_WAIT_UNTIL(bus.calls().size() == 1);
+  TOCSIN_ASSERT_WAIT_UNTIL(ping->Notifier->LastId() == 1u);  // the next one replaces it
   check(0, "Answers (connected)");
   SetIniPath({});
   TOCSIN_ASSERT_WAIT_UNTIL(bus.calls().size() == 2);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <vector>
 
 #include "Settings.h"
 #include "installrecord.h"
@@ -44,6 +45,29 @@ TEST_F(Uninstall, NoChangesNothing) {
   EXPECT_EQ(boxes.shown()[0].buttons, QMessageBox::Yes | QMessageBox::No);
   EXPECT_TRUE(QFile::exists(record.program));
   EXPECT_TRUE(QFile::exists(installrecord::PathFor(record.target)));
+}
+
+// With the files of several monitors there, the question names the directory that holds them.
+TEST_F(Uninstall, SeveralSettingsFilesGiveTheirDirectory) {
+  const struct {
+    std::vector<const char*> files;
+    QString shown;
+  } cases[] = {{{"tocsin-2.ini"}, home.config() + "/tocsin.ini"},
+               {{"tocsin.ini", "other.ini"}, home.config() + "/tocsin.ini"},
+               {{"tocsin.ini", "tocsin-2.ini"}, home.config()},
+               {{"tocsin-2.ini", "tocsin-3.ini"}, home.config()}};
+  for (const auto& c : cases) {
+    QDir(home.config()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(home.config()));
+    for (const char* f : c.files) ASSERT_TRUE(support::WriteFile(home.config() + "/" + f, "[Tocsin]\n"));
+    support::BoxRecorder answers;
+    answers.answer(QMessageBox::No);
+    EXPECT_EQ(UninstallProgram(record.program), 0);
+    ASSERT_EQ(answers.shown().size(), 1u);
+    EXPECT_EQ(answers.shown()[0].text,
+              "Remove Tocsin from this computer? Your settings stay in " + c.shown + ".")
+        << c.files.size();
+  }
 }
 
 TEST_F(Uninstall, YesRemovesAndTheFinalBoxSaysWhatWasKept) {

@@ -5,13 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <ostream>
 
 namespace {
 
-enum class Display { None, Unopenable };
+// Unopenable: DISPLAY names no X server; NeitherOpens: neither does WAYLAND_DISPLAY name a compositor.
+enum class Display { None, Unopenable, NeitherOpens };
 
 struct Case {
   const char* name;
@@ -42,7 +44,11 @@ TEST_P(CommandLine, ExitCodeAndFirstLine) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"}) env.remove(v);
   // No X server listens on display 59999's socket.
-  if (c.display == Display::Unopenable) env.insert("DISPLAY", ":59999");
+  if (c.display != Display::None) env.insert("DISPLAY", ":59999");
+  if (c.display == Display::NeitherOpens) {
+    env.insert("WAYLAND_DISPLAY", "no-compositor-59999");
+    env.insert("XDG_RUNTIME_DIR", QDir::tempPath());
+  }
   env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
   QProcess p;
   p.setProcessEnvironment(env);
@@ -190,6 +196,23 @@ INSTANTIATE_TEST_SUITE_P(
              1,
              "err",
              "tocsin: needs a desktop session (could not connect to display :59999); start it from your "
+             "desktop."},
+        // Both named, neither opens: X11 is tried first, and its failure is the cause.
+        Case{"TocsinNeitherDisplayOpens",
+             "tocsin",
+             {},
+             Display::NeitherOpens,
+             1,
+             "err",
+             "tocsin: needs a desktop session (could not connect to display :59999); start it from your "
+             "desktop."},
+        Case{"SetupNeitherDisplayOpens",
+             "setup",
+             {},
+             Display::NeitherOpens,
+             1,
+             "err",
+             "setup: needs a desktop session (could not connect to display :59999); start it from your "
              "desktop."},
         // Qt's own options pass the parser and reach Qt, which then tries the display and the platform named.
         Case{"TocsinQtDisplayOption",

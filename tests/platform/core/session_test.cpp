@@ -10,9 +10,14 @@ TEST(PlatformChoice, EveryCombinationOfTheSessionVariables) {
     const char* want;  // "" leaves QT_QPA_PLATFORM alone
   };
   const Case cases[] = {
-      {false, false, false, ""},  {true, false, false, "xcb"}, {false, true, false, "wayland"},
-      {true, true, false, "xcb"},  // both offered: X11, where corners and stay-on-top work
-      {false, false, true, ""},   {true, false, true, ""},     {false, true, true, ""},
+      {false, false, false, ""},
+      {true, false, false, "xcb"},
+      {false, true, false, "wayland"},
+      // Both offered: X11, where corners and stay-on-top work; Wayland when the X display cannot be opened.
+      {true, true, false, "xcb;wayland"},
+      {false, false, true, ""},
+      {true, false, true, ""},
+      {false, true, true, ""},
       {true, true, true, ""},
   };
   for (const Case& c : cases)
@@ -26,7 +31,7 @@ TEST(PlatformChoice, AppliedToTheEnvironmentKeepsTheUsersChoice) {
   qputenv("WAYLAND_DISPLAY", "wayland-9");
   qunsetenv("QT_QPA_PLATFORM");
   session::ApplyPlatformChoice();
-  EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "xcb");
+  EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "xcb;wayland");
   qputenv("QT_QPA_PLATFORM", "offscreen");
   session::ApplyPlatformChoice();
   EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "offscreen");

@@ -310,7 +310,7 @@ TEST(ProfileWrite, SeveralKeysInOneReplacement) {
   QTemporaryDir dir;
   const QString file = dir.filePath("many.ini");
   support::WriteFile(file, "; mine\r\n[Tocsin]\r\nFrequency=30\r\nExtra=keep\r\n[Other]\r\nA=1\r\n");
-  const profile::WriteResult r = profile::WriteProfileStrings(
+  const atomicfile::Result r = profile::WriteProfileStrings(
       file, "Tocsin", {{"Server Address", "192.0.2.10"}, {"Frequency", "45"}, {"New", ""}});
   ASSERT_TRUE(r.ok()) << r.message;
   EXPECT_EQ(support::ReadFile(file), QByteArray("; mine\r\n[Tocsin]\r\nFrequency=45\r\nExtra=keep\r\n"
@@ -337,7 +337,7 @@ TEST(ProfileWrite, SeveralKeysRefusedBeforeAnyIsWritten) {
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(support::WriteFile(file, old));
-    const profile::WriteResult r = profile::WriteProfileStrings(file, "S", c.entries);
+    const atomicfile::Result r = profile::WriteProfileStrings(file, "S", c.entries);
     EXPECT_FALSE(r.ok()) << c.what;
     EXPECT_EQ(r.message, c.message) << c.what;
     EXPECT_EQ(support::ReadFile(file), old) << c.what;
@@ -480,7 +480,7 @@ TEST(ProfileWindow, FilesReadAndWrittenThroughASmallWindow) {
     EXPECT_EQ(profile::ReadProfileValues(file, "Tocsin", keys, {16, true}),
               oracle::FindAll(t.bytes, "Tocsin", keys))
         << t.what;
-    const profile::WriteResult r = profile::WriteProfileStrings(file, "Tocsin", save, {17, false});
+    const atomicfile::Result r = profile::WriteProfileStrings(file, "Tocsin", save, {17, false});
     ASSERT_TRUE(r.ok()) << t.what << ": " << r.message;
     EXPECT_EQ(support::ReadFile(file), oracle::WithValues(t.bytes, "Tocsin", save)) << t.what;
   }
