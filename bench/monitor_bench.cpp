@@ -151,6 +151,7 @@ Child start(const char* program, const QString& home, const char* platform, Scre
     setenv("HOME", QFile::encodeName(home).constData(), 1);
     setenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config").constData(), 1);
     setenv("XDG_RUNTIME_DIR", QFile::encodeName(home + "/run").constData(), 1);
+    setenv("TOCSIN_SETUP_LOCK_DIR", QFile::encodeName(home + "/run").constData(), 1);
     setenv("QT_QPA_PLATFORM", platform, 1);
     unsetenv("WAYLAND_DISPLAY");
     execl(program, program, static_cast<char*>(nullptr));

@@ -140,7 +140,7 @@ int runOperation(const char* op) {
   }
   if (!std::strcmp(op, "dialog")) return ReadDialogSettings().name == "Main file server" ? 0 : 1;
   if (!std::strcmp(op, "save")) return WriteSettings("192.0.2.10", "Main file server", 4, 60).ok() ? 0 : 1;
-  if (!std::strcmp(op, "notify")) return WriteNotifySetting(!ReadNotifySetting()) ? 0 : 1;
+  if (!std::strcmp(op, "notify")) return WriteNotifySetting(!ReadNotifySetting()).ok() ? 0 : 1;
   return 2;
 }
 

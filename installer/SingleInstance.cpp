@@ -1,17 +1,23 @@
 #include "SingleInstance.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 
-#include "xdg.h"
-
 QStringList TInstanceLock::defaultPaths() {
-  QStringList paths;
-  if (const auto runtime = xdg::RuntimeDir()) paths << *runtime + "/tocsin-setup.lock";
-  // Per user: in a shared directory another user's lock must neither block nor be taken over.
-  paths << QDir::tempPath() + "/tocsin-setup-" + QString::number(geteuid()) + ".lock";
-  return paths;
+  const QString forTests = qEnvironmentVariable("TOCSIN_SETUP_LOCK_DIR");
+  if (forTests.startsWith(QLatin1Char('/'))) return {forTests + "/tocsin-setup.lock"};
+  // From the user id alone: every installer of the user meets at the same file, whatever its environment.
+  const uid_t uid = geteuid();
+  const QString runtime = "/run/user/" + QString::number(uid);
+  struct stat st;
+  if (stat(QFile::encodeName(runtime).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid)
+    return {runtime + "/tocsin-setup.lock"};
+  if (const passwd* pw = getpwuid(uid); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+    return {QDir::cleanPath(QFile::decodeName(pw->pw_dir)) + "/.tocsin-setup.lock"};
+  return {};
 }
 
 TInstanceLock::TInstanceLock(const QStringList& lockPaths) : paths_(lockPaths) {}

@@ -17,8 +17,10 @@ class TInstanceLock {
   // The lock file now held, or empty.
   QString heldPath() const;
 
-  // "tocsin-setup.lock" in the runtime directory when there is one, then a per-user file in the temporary
-  // directory.
+  // One place, from the user id (not from XDG_RUNTIME_DIR, TMPDIR or HOME): "tocsin-setup.lock" in
+  // /run/user/<uid> when that directory exists and belongs to the user, else ".tocsin-setup.lock" in the
+  // user's home directory of the password database. TOCSIN_SETUP_LOCK_DIR, when absolute, names the
+  // directory instead (tests that run many installers of one user side by side).
   static QStringList defaultPaths();
 
  private:

@@ -146,8 +146,11 @@ void keepExisting(std::vector<File>& entries, const std::vector<File>& old) {
   }
 }
 
-QString madeNotePath() {
-  return Dir() + QStringLiteral("/made-directories.json");
+// The note of how many levels the first record's write made, Dir() included: an empty file "made-N", so
+// that the last uninstall takes them along.
+constexpr int kLevelsMax = 32;
+QString madeNotePath(int levels) {
+  return Dir() + QStringLiteral("/made-") + QString::number(levels);
 }
 
 }  // namespace
@@ -227,14 +230,13 @@ atomicfile::Result Write(const Record& given) {
   std::stable_sort(dirs.begin(), dirs.end(),
                    [](const QString& a, const QString& b) { return a.count('/') < b.count('/'); });
   r.directories = dirs;
-  const QStringList made = MissingDirectories(Dir());
+  const qsizetype made = MissingDirectories(Dir()).size();
   atomicfile::Options options;
   options.createDirectories = true;
   // The levels made for the state directory go with the last record; the note is written first and makes
   // them, so that a failure has the system's cause.
-  if (!made.isEmpty()) {
-    const atomicfile::Result noted = atomicfile::Replace(
-        madeNotePath(), QJsonDocument(QJsonArray::fromStringList(made)).toJson(), options);
+  if (made > 0 && made <= kLevelsMax) {
+    const atomicfile::Result noted = atomicfile::Replace(madeNotePath(int(made)), QByteArray(), options);
     if (!noted.ok()) return noted;
   }
   return atomicfile::Replace(path, ToJson(r), options);
@@ -406,24 +408,28 @@ class Remover {
   // expected one with links resolved, so no link on the way leads elsewhere.
   void removeFile(const QString& path, const File* written) {
     const QFileInfo fi(path);
-    if (!fi.exists() && !fi.isSymLink()) return;
-    if (elsewhere_.contains(path)) {
+    const bool present = fi.exists() || fi.isSymLink();
+    if (present && elsewhere_.contains(path)) {
       out_.shared << path;
       return;
     }
     const QString dir = fi.path();
     const QString canonicalDir = QFileInfo(dir).canonicalFilePath();
     if (canonicalDir.isEmpty() || canonicalDir != resolvedDirOf(dir)) {
-      out_.notOurs << path;
+      if (present) out_.notOurs << path;
       return;
     }
-    const int dirFd = open(QFile::encodeName(canonicalDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) {
-      out_.failed << path;
-      return;
+    if (present) {
+      const int dirFd = open(QFile::encodeName(canonicalDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (dirFd < 0) {
+        out_.failed << path;
+        return;
+      }
+      removeAt(dirFd, fi.fileName(), path, written);
+      close(dirFd);
     }
-    removeAt(dirFd, fi.fileName(), path, written);
-    close(dirFd);
+    // A run killed inside an atomic write leaves the complete file under a temporary name beside it.
+    atomicfile::RemoveLeftovers(atomicfile::PathOf(canonicalDir + QLatin1Char('/') + fi.fileName()));
   }
 
   // Removes an empty directory that this user owns; true when it is gone.
@@ -522,27 +528,26 @@ bool isUninstallItem(const QString& path) {
 
 void removeLastRecord(const QString& recordPath, Outcome& out) {
   if (QFile::remove(recordPath)) out.removed << recordPath;
+  atomicfile::RemoveLeftovers(atomicfile::PathOf(recordPath));
   if (!ReadAll().empty()) return;
+  atomicfile::RemoveLeftovers(atomicfile::PathOf(AutostartNotePath()));
   const QString autostartDir = xdg::ConfigHome() + QStringLiteral("/autostart");
   if (QFileInfo(AutostartNotePath()).isFile()) {
     if (QDir().rmdir(autostartDir)) out.removed << autostartDir;
     QFile::remove(AutostartNotePath());
   }
-  // The levels that the first record's write made, innermost first, each only when empty. Only the state
-  // directory and levels above it, below the home directory, can be in the note.
-  QStringList made;
-  if (!QFileInfo(madeNotePath()).isSymLink()) {
-    QFile note(madeNotePath());
-    if (note.open(QIODevice::ReadOnly))
-      for (const QJsonValue& v : QJsonDocument::fromJson(note.read(kRecordMax)).array()) made << v.toString();
-    QFile::remove(madeNotePath());
-  }
-  QDir().rmdir(Dir());  // only when empty: the state directory goes with the last record
-  const QString dir = QDir::cleanPath(Dir());
+  // The levels that the first record's write made, innermost first, each only when empty, below the home
+  // directory.
+  int levels = 0;
+  for (int n = 1; n <= kLevelsMax; ++n)
+    if (QFileInfo(madeNotePath(n)).isFile() && QFile::remove(madeNotePath(n))) levels = std::max(levels, n);
   const QString home = QDir::cleanPath(QDir::homePath());
-  for (auto d = made.crbegin(); d != made.crend(); ++d)
-    if (*d != dir && dir.startsWith(*d + QLatin1Char('/')) && d->startsWith(home + QLatin1Char('/')))
-      QDir().rmdir(*d);
+  QString dir = QDir::cleanPath(Dir());
+  QDir().rmdir(dir);  // only when empty: the state directory goes with the last record
+  for (int n = 1; n < levels; ++n) {
+    dir = QFileInfo(dir).path();
+    if (!dir.startsWith(home + QLatin1Char('/')) || !QDir().rmdir(dir)) break;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -222,25 +223,38 @@ class Classifier {
 // or has a byte from 0x80 up among its second to fourth.
 class Filter {
  public:
-  static constexpr int kMaxKeys = 8;
   struct Key {
     quint8 first = 0, fourth = 0;  // folded with 0x20
     bool shorter = false;          // fewer than four bytes: the first byte decides
   };
 
   explicit Filter(bool all, const QStringList& keys = {}) : all_(all) {
-    for (int h = 0; h < 8; ++h) high_[h] = quint8(1u << h);
-    for (const char c : {'[', ' ', '\t', '\r', '\v', '\f'}) {
-      const auto u = static_cast<unsigned char>(c);
-      special_[u] = true;
-      low_[u & 15] |= quint8(1u << (u >> 4));
+    // The vector scan's tables: a byte b is in bucket k at a position when lo[b & 15] & hi[b >> 4] has bit
+    // k. Buckets 0 to 4 hold the keys (several keys may share one), 5 '[', 6 the blanks, 7 the bytes from
+    // 0x80 up; the special buckets pass any fourth byte.
+    const auto put = [](quint8* lo, quint8* hi, unsigned char c, quint8 bit) {
+      lo[c & 15] |= bit;
+      hi[c >> 4] |= bit;
+    };
+    put(lo0_, hi0_, '[', 1u << 5);
+    for (const char c : {' ', '\t', '\r', '\v', '\f'})
+      put(lo0_, hi0_, static_cast<unsigned char>(c), 1u << 6);
+    for (int n = 0; n < 16; ++n) {
+      lo0_[n] |= 1u << 7;
+      lo3_[n] |= 0xE0;
+      hi3_[n] |= 0xE0;
     }
-    for (int c = 0x80; c < 256; ++c) special_[c] = true;
+    for (int h = 8; h < 16; ++h) hi0_[h] |= 1u << 7;
+    // The same for the AVX-512 scan, a byte's buckets in one table of the 128 ASCII bytes (bytes from 0x80
+    // up are tested on their own).
+    first_[static_cast<unsigned char>('[')] |= 1u << 5;
+    for (const char c : {' ', '\t', '\r', '\v', '\f'}) first_[static_cast<unsigned char>(c)] |= 1u << 6;
+    std::memset(fourth_, 0x60, sizeof fourth_);
     for (const QString& k : keys) {
       if (k.isEmpty()) continue;  // no line has an empty name
       bool ascii = true;
       for (const QChar ch : k) ascii = ascii && ch.unicode() < 0x80;
-      if (!ascii || keys_.size() == kMaxKeys) {
+      if (!ascii) {
         all_ = true;
         continue;
       }
@@ -248,14 +262,33 @@ class Filter {
       key.first = quint8(k.at(0).unicode() | 0x20);
       key.shorter = k.size() < 4;
       key.fourth = key.shorter ? 0 : quint8(k.at(3).unicode() | 0x20);
+      const quint8 bit = quint8(1u << (keys_.size() % 5));
+      for (const quint8 c : {key.first, quint8(key.first & ~0x20)}) {
+        put(lo0_, hi0_, c, bit);
+        first_[c & 0x7F] |= bit;
+      }
+      if (key.shorter) {
+        for (quint8& b : fourth_) b |= bit;
+      } else {
+        fourth_[key.fourth & 0x7F] |= bit;
+        fourth_[key.fourth & 0x5F] |= bit;
+      }
+      if (key.shorter) {
+        for (int n = 0; n < 16; ++n) lo3_[n] |= bit, hi3_[n] |= bit;
+      } else {
+        for (const quint8 c : {key.fourth, quint8(key.fourth & ~0x20)}) put(lo3_, hi3_, c, bit);
+      }
       keys_.push_back(key);
     }
   }
 
   bool all() const { return all_; }
-  const std::vector<Key>& keys() const { return keys_; }
-  const quint8* low() const { return low_; }
-  const quint8* high() const { return high_; }
+  const quint8* lo0() const { return lo0_; }
+  const quint8* hi0() const { return hi0_; }
+  const quint8* lo3() const { return lo3_; }
+  const quint8* hi3() const { return hi3_; }
+  const quint8* first() const { return first_; }
+  const quint8* fourth() const { return fourth_; }
 
   // p: a line's first bytes, n of them in the window (at least four unless the text ends sooner).
   bool looksAt(const char* p, qsizetype n) const {
@@ -273,59 +306,76 @@ class Filter {
   }
 
  private:
+  // The first bytes that every pass looks at: '[', the blanks, and the bytes from 0x80 up.
+  static constexpr auto special_ = [] {
+    std::array<bool, 256> t{};
+    for (const char c : {'[', ' ', '\t', '\r', '\v', '\f'}) t[static_cast<unsigned char>(c)] = true;
+    for (int c = 0x80; c < 256; ++c) t[size_t(c)] = true;
+    return t;
+  }();
+
   bool all_;
-  bool special_[256] = {};
-  alignas(16) quint8 low_[16] = {};
-  alignas(16) quint8 high_[16] = {};
+  alignas(16) quint8 lo0_[16] = {};
+  alignas(16) quint8 hi0_[16] = {};
+  alignas(16) quint8 lo3_[16] = {};
+  alignas(16) quint8 hi3_[16] = {};
+  alignas(64) quint8 first_[128] = {};
+  alignas(64) quint8 fourth_[128] = {};
   std::vector<Key> keys_;
 };
 
 #if defined(__x86_64__)
-// Thirty-two bytes at a time: each byte after a line break tested as Filter::looksAt() tests it, so a long
-// run of lines that no pass looks at costs little more than reading it. Sets *found to the first line start
-// looked at, or to -1 when there is none up to where it stopped (the return value, short of have).
-__attribute__((target("avx2"))) qsizetype scanAvx2(const char* p, qsizetype i, qsizetype have,
-                                                   const Filter& f, qsizetype* found) {
-  const __m256i nl = _mm256_set1_epi8('\n');
+// Thirty-two bytes at a time: the first and fourth byte after each line break looked up in the filter's
+// bucket tables, so that a long run of lines that no pass looks at costs little more than reading it. The
+// lookup accepts every line that Filter::looksAt() accepts (and a few more). Sets *found to the first line
+// start looked at, or to -1 when there is none up to where it stopped (the return value, short of have).
+#define AVX2 __attribute__((target("avx2")))
+AVX2 inline __m256i table(const quint8* t) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t)));
+}
+AVX2 inline __m256i load(const char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+// The buckets of each byte of w: lo[w & 15] & hi[w >> 4].
+AVX2 inline __m256i buckets(__m256i w, __m256i lo, __m256i hi) {
   const __m256i nibble = _mm256_set1_epi8(0x0F);
-  const __m256i fold = _mm256_set1_epi8(0x20);
+  return _mm256_and_si256(_mm256_shuffle_epi8(lo, _mm256_and_si256(w, nibble)),
+                          _mm256_shuffle_epi8(hi, _mm256_and_si256(_mm256_srli_epi16(w, 4), nibble)));
+}
+
+// The lines looked at among the 32 line starts after the bytes p[0..31]: bit j for the line after p[j].
+// Without wide, the caller knows that no byte from 0x80 up follows a break in them.
+template <bool wide>
+AVX2 inline unsigned lineStarts(const char* p, __m256i lo0, __m256i hi0, __m256i lo3, __m256i hi3) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i low = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(f.low())));
-  const __m256i high =
-      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(f.high())));
-  const int nkeys = int(f.keys().size());
-  __m256i first[Filter::kMaxKeys], fourth[Filter::kMaxKeys], shorter[Filter::kMaxKeys];
-  for (int k = 0; k < nkeys; ++k) {
-    first[k] = _mm256_set1_epi8(char(f.keys()[size_t(k)].first));
-    fourth[k] = _mm256_set1_epi8(char(f.keys()[size_t(k)].fourth));
-    shorter[k] = _mm256_set1_epi8(f.keys()[size_t(k)].shorter ? -1 : 0);
-  }
-  for (; i + 36 <= have; i += 32) {  // the four bytes after each break are in the window
-    const __m256i breaks = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), nl);
-    if (_mm256_testz_si256(breaks, breaks)) continue;
-    const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
-    const __m256i bits =
-        _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(w0, nibble)),
-                         _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(w0, 4), nibble)));
-    // The sign bit is set where the line is looked at: a special first byte (nibble hit or from 0x80 up)...
-    __m256i look =
-        _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(bits, zero), _mm256_set1_epi8(-1)), w0);
-    if (nkeys > 0) {
-      const __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 2));
-      const __m256i w2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 3));
-      const __m256i w3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 4));
-      const __m256i f0 = _mm256_or_si256(w0, fold);
-      const __m256i f3 = _mm256_or_si256(w3, fold);
-      const __m256i wide = _mm256_cmpgt_epi8(zero, _mm256_or_si256(w1, _mm256_or_si256(w2, w3)));
-      // ... or a key's first byte, with its fourth byte (or a wide byte) for keys of four bytes or more.
-      for (int k = 0; k < nkeys; ++k) {
-        const __m256i rest =
-            _mm256_or_si256(shorter[k], _mm256_or_si256(wide, _mm256_cmpeq_epi8(f3, fourth[k])));
-        look = _mm256_or_si256(look, _mm256_and_si256(_mm256_cmpeq_epi8(f0, first[k]), rest));
-      }
-    }
-    const unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(breaks, look)));
+  const __m256i breaks = _mm256_cmpeq_epi8(load(p), _mm256_set1_epi8('\n'));
+  const __m256i w3 = load(p + 4);
+  __m256i fourth = buckets(w3, lo3, hi3);
+  if constexpr (wide)
+    fourth = _mm256_or_si256(
+        fourth, _mm256_cmpgt_epi8(zero, _mm256_or_si256(_mm256_or_si256(load(p + 2), load(p + 3)), w3)));
+  const __m256i hit = _mm256_and_si256(buckets(load(p + 1), lo0, hi0), fourth);
+  return unsigned(_mm256_movemask_epi8(_mm256_andnot_si256(_mm256_cmpeq_epi8(hit, zero), breaks)));
+}
+
+AVX2 qsizetype scanAvx2(const char* p, qsizetype i, qsizetype have, const Filter& f, qsizetype* found) {
+  const __m256i lo0 = table(f.lo0()), hi0 = table(f.hi0()), lo3 = table(f.lo3()), hi3 = table(f.hi3());
+  // Sixty-four bytes at a time while the four bytes after each break are in the window, then thirty-two.
+  for (; i + 68 <= have; i += 64) {
+    // Text without bytes from 0x80 up, the usual case, needs no look at the second and third bytes.
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(load(p + i), load(p + i + 32)), load(p + i + 36));
+    const quint64 mask = _mm256_movemask_epi8(any) == 0
+                             ? lineStarts<false>(p + i, lo0, hi0, lo3, hi3) |
+                                   quint64(lineStarts<false>(p + i + 32, lo0, hi0, lo3, hi3)) << 32
+                             : lineStarts<true>(p + i, lo0, hi0, lo3, hi3) |
+                                   quint64(lineStarts<true>(p + i + 32, lo0, hi0, lo3, hi3)) << 32;
     if (mask) {
+      *found = i + 1 + std::countr_zero(mask);
+      return i;
+    }
+  }
+  for (; i + 36 <= have; i += 32) {
+    if (const unsigned mask = lineStarts<true>(p + i, lo0, hi0, lo3, hi3)) {
       *found = i + 1 + std::countr_zero(mask);
       return i;
     }
@@ -333,7 +383,45 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const char* p, qsizetype i, q
   *found = -1;
   return i;
 }
+#undef AVX2
+
+#define AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+// Sixty-four bytes at a time, each line start's first and fourth byte looked up in the filter's tables of
+// the 128 ASCII bytes at once; otherwise as scanAvx2().
+AVX512 qsizetype scanAvx512(const char* p, qsizetype i, qsizetype have, const Filter& f, qsizetype* found) {
+  const auto load = [p](qsizetype at) AVX512 { return _mm512_loadu_si512(p + at); };
+  const __m512i first0 = _mm512_load_si512(f.first()), first1 = _mm512_load_si512(f.first() + 64);
+  const __m512i fourth0 = _mm512_load_si512(f.fourth()), fourth1 = _mm512_load_si512(f.fourth() + 64);
+  const __m512i nl = _mm512_set1_epi8('\n');
+  const __m512i keyBuckets = _mm512_set1_epi8(0x1F);
+  for (; i + 68 <= have; i += 64) {  // the four bytes after each break are in the window
+    const __m512i v = load(i);
+    const __mmask64 breaks = _mm512_cmpeq_epi8_mask(v, nl);
+    if (!breaks) continue;
+    const __m512i w0 = load(i + 1), w3 = load(i + 4);
+    const __m512i c0 = _mm512_permutex2var_epi8(first0, w0, first1);  // the low seven bits index
+    __mmask64 hit = _mm512_test_epi8_mask(c0, _mm512_permutex2var_epi8(fourth0, w3, fourth1));
+    if (_mm512_movepi8_mask(_mm512_or_si512(v, w3))) {
+      // Bytes from 0x80 up: as a first byte always looked at; among the second to fourth, with a key's first.
+      const __m512i rest = _mm512_or_si512(_mm512_or_si512(load(i + 2), load(i + 3)), w3);
+      hit |= _mm512_movepi8_mask(w0) | (_mm512_movepi8_mask(rest) & _mm512_test_epi8_mask(c0, keyBuckets));
+    }
+    if (const quint64 mask = breaks & hit) {
+      *found = i + 1 + std::countr_zero(mask);
+      return i;
+    }
+  }
+  *found = -1;
+  return i;
+}
+#undef AVX512
 #endif
+
+// The window for a text: the options' (at least 16 bytes), or less for a shorter text (a text that has
+// grown since it was opened is still read whole, its longer lines a piece at a time).
+qsizetype windowFor(const Source& source, const ReadOptions& options) {
+  return std::clamp<qint64>(source.size() + 1, 16, std::max<qsizetype>(options.window, 16));
+}
 
 // The one line loop of every reader and writer: the text read in order through a window, each line that
 // the current filter looks at classified and handed to a visitor. A UTF-8 byte order mark at the start
@@ -341,10 +429,14 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const char* p, qsizetype i, q
 class LineLoop {
  public:
   LineLoop(Source& source, const ReadOptions& options)
-      : source_(source), window_(std::max<qsizetype>(options.window, 16)) {
+      : source_(source), window_(windowFor(source, options)) {
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    vector_ = options.vectorScan && avx2;
+    static const bool avx512 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    using Scan = ReadOptions::Scan;
+    scan_ = options.scan == Scan::Fastest && avx512 ? Scan::Fastest
+            : options.scan != Scan::Plain && avx2   ? Scan::Avx2
+                                                    : Scan::Plain;
 #endif
     buf_.resize(window_);
   }
@@ -476,9 +568,10 @@ class LineLoop {
     for (;;) {
       qsizetype i = at_;
 #if defined(__x86_64__)
-      if (vector_ && !filter_->all()) {
+      if (scan_ != ReadOptions::Scan::Plain && !filter_->all()) {
         qsizetype found;
-        i = scanAvx2(buf_.data(), i, have_, *filter_, &found);
+        i = scan_ == ReadOptions::Scan::Avx2 ? scanAvx2(buf_.data(), i, have_, *filter_, &found)
+                                             : scanAvx512(buf_.data(), i, have_, *filter_, &found);
         if (found >= 0) {
           at_ = found;
           return true;
@@ -503,7 +596,7 @@ class LineLoop {
 
   Source& source_;
   const qsizetype window_;
-  bool vector_ = false;
+  ReadOptions::Scan scan_ = ReadOptions::Scan::Plain;  // Fastest: AVX-512
   QByteArray buf_;
   const Filter* filter_ = nullptr;
   qint64 base_ = 0;     // offset of the window's first byte in the text
@@ -528,12 +621,13 @@ std::optional<std::vector<std::optional<QByteArray>>> findAll(Source& source, co
   std::vector<std::optional<QByteArray>> found(size_t(keys.size()));
   qsizetype missing = keys.size();
   if (missing == 0) return found;
-  const Filter sections(false), entries(false, wantKeys);
+  static const Filter sections(false);
+  const Filter entries(false, wantKeys);
   const qsizetype sectionCap = nameCap({wantSection}), keyCap = nameCap(wantKeys);
   LineLoop loop(source, options);
   loop.setFilter(&sections);
   bool inSection = false;
-  QByteArray scratch;
+  QByteArray scratch, valueScratch;
   const bool ok = loop.run([&](const Line& line) {
     if (line.kind == Line::Kind::Section) {
       if (inSection) return false;  // only the first section of that name counts
@@ -545,10 +639,9 @@ std::optional<std::vector<std::optional<QByteArray>>> findAll(Source& source, co
     if (!inSection || line.kind != Line::Kind::Entry) return true;
     const auto name = loop.bytes(line, line.nameBegin, line.nameEnd, scratch, keyCap);
     if (!name) return true;
-    const QByteArray stored = name->toByteArray();
     for (qsizetype i = 0; i < wantKeys.size(); ++i) {
-      if (found[size_t(i)] || !sameName(stored, wantKeys[i])) continue;
-      const auto value = loop.bytes(line, line.valueBegin, line.valueEnd, scratch);
+      if (found[size_t(i)] || !sameName(*name, wantKeys[i])) continue;
+      const auto value = loop.bytes(line, line.valueBegin, line.valueEnd, valueScratch);
       if (!value) return false;
       found[size_t(i)] = unquoted(*value).toByteArray();
       --missing;
@@ -584,7 +677,7 @@ std::optional<std::vector<Edit>> planWrite(Source& source, const QString& sectio
     keys << k;
     values << value.toUtf8();
   }
-  const Filter all(true), sections(false);
+  static const Filter all(true), sections(false);
   const qsizetype sectionCap = nameCap({wantSection}), keyCap = nameCap(keys);
   LineLoop loop(source, options);
   loop.setFilter(&all);  // the first line gives the line-break style
@@ -694,7 +787,7 @@ atomicfile::Result copyEdited(Source& source, const std::vector<Edit>& edits, co
                               atomicfile::Writer* writer, QByteArray* out) {
   const atomicfile::Result changed{EAGAIN, "The file changed while it was written"};
   if (!source.rewind()) return {errno, errnoText(errno)};
-  QByteArray buf(std::max<qsizetype>(options.window, 16), Qt::Uninitialized);
+  QByteArray buf(windowFor(source, options), Qt::Uninitialized);
   qint64 pos = 0;
   atomicfile::Result failure;
   const auto write = [&](const char* p, qsizetype n) {

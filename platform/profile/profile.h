@@ -29,11 +29,13 @@ namespace profile {
 
 // How a text is read: through a window of this many bytes (at least 16). A line longer than the window is
 // classified piece by piece and is held whole only for a value that a reader returns; the file's unchanged
-// bytes are copied through the same window when it is written. vectorScan off uses the plain scan that
-// machines without AVX2 run.
+// bytes are copied through the same window when it is written. The scan for the lines that matter uses the
+// fastest vector instructions the machine has; tests choose the others (a scan the machine lacks falls back
+// to the plain one).
 struct ReadOptions {
+  enum class Scan { Fastest, Avx2, Plain };
   qsizetype window = 64 * 1024;
-  bool vectorScan = true;
+  Scan scan = Scan::Fastest;
 };
 
 // The value of key in section of file, or deflt when the file, the section or the key is missing.

@@ -361,7 +361,8 @@ def installer(args):
     os.makedirs(runtime, mode=0o700)
     env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_") and k != "QT_QPA_PLATFORM"}
     env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_DIRS=os.path.join(tmp, "config"),
-               XDG_DATA_DIRS=os.path.join(tmp, "data"), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+               XDG_DATA_DIRS=os.path.join(tmp, "data"), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+               TOCSIN_SETUP_LOCK_DIR=runtime)
     events = Events()
     proc = subprocess.Popen([os.path.join(args.media, "setup")], env=env, cwd=tmp)
     pictures = [("image", "A bell ringing above a monitor"), ("image", "Tocsin icon")]

@@ -48,8 +48,9 @@ class Run:
                     "<Menu><Name>Applications</Name><DefaultAppDirs/><DefaultDirectoryDirs/>"
                     "<DefaultMergeDirs/></Menu>\n")
         self.env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_") and k != "QT_QPA_PLATFORM"}
+        # The installers' lock lives in this case's own directory, not in the user's (every case runs as one user).
         self.env.update(HOME=self.home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_DIRS=system + "/config",
-                        XDG_DATA_DIRS=system + "/data")
+                        XDG_DATA_DIRS=system + "/data", TOCSIN_SETUP_LOCK_DIR=runtime)
         self.shots = 0
         self.procs = []
         os.makedirs(args.artefacts, exist_ok=True)
@@ -58,8 +59,8 @@ class Run:
     def target(self):
         return os.path.join(self.home, ".local/share/tocsin")
 
-    def start(self, program):
-        p = subprocess.Popen([program], env=self.env, cwd=self.tmp)
+    def start(self, program, env=None):
+        p = subprocess.Popen([program], env=env or self.env, cwd=self.tmp)
         self.procs.append(p)
         return p
 
@@ -149,6 +150,11 @@ def check_installed(run, target, full):
     check(len(items) == 1, "menu group Tocsin with item Tocsin not found in %s" % run.menu())
     argv = items[0][2]
     check(len(argv) == 1 and os.path.samefile(argv[0], exe), "the item runs %s, not %s" % (argv, exe))
+    # The window class comes from the note in the media's own program.
+    item = os.path.join(run.home, ".local/share/applications/tocsin-Tocsin-Tocsin.desktop")
+    with open(item) as f:
+        lines = f.read().splitlines()
+    check("StartupWMClass=com.corvidmedia.Tocsin" in lines, "the item has no StartupWMClass: %s" % lines)
 
 
 def check_first_line_whole(run, welcome):
@@ -201,7 +207,9 @@ def case_minimum(run):
 def case_second_instance(run):
     first = run.start(os.path.join(run.args.media, "setup"))
     welcome = page("Welcome", "the welcome page")
-    second = run.start(os.path.join(run.args.media, "setup"))
+    # The second one as after su: no runtime directory; it meets the first at the same lock.
+    without_runtime = {k: v for k, v in run.env.items() if k != "XDG_RUNTIME_DIR"}
+    second = run.start(os.path.join(run.args.media, "setup"), env=without_runtime)
     box = wait_window("Setup", pid=second.pid)
     run.shot("second-instance-box", above=box)
     key("Return", window=box)
@@ -468,7 +476,58 @@ def case_uninstall(run):
     check(untouched.keys() <= left.keys(), "something of the fresh home went")
 
 
-CASES = {"scaled": case_scaled, "full": case_full, "minimum": case_minimum, "second-instance": case_second_instance,
+def case_reinstall_and_uninstall(run):
+    """Install, turn on start at login in the installed monitor, install again into the same target under
+    another group, then "Uninstall Tocsin" of the first group: no Tocsin group or item stays in the menu, the
+    last box (about 50 paths removed) fits the 1024x768 screen, and the home is as before the install but for
+    the settings file, which the uninstall leaves."""
+    untouched = snapshot(run.home)
+    install_through_pages(run)
+    exe = os.path.join(run.target, "Tocsin.exe")
+    monitor = run.start(exe)
+    dialog = wait_window("Tocsin Setup", pid=monitor.pid)
+    click(dialog, (86 + 88 + 70, 6 + 50 + 12))  # the address field
+    key("ctrl+a")
+    type_text("127.0.0.1")
+    key("alt+s")  # the settings file, which the uninstall leaves
+    ini = os.path.join(run.home, ".config/tocsin.ini")
+    wait_for("the settings file", lambda: os.path.exists(ini))
+    key("alt+x", window=dialog)
+    wait_gone(dialog)
+    status = wait_window("Tocsin Status", pid=monitor.pid)
+    autostart = os.path.join(run.home, ".config/autostart/tocsin.desktop")
+    click(status, (13, 21), button=3)  # the face: the menu
+    key("l")  # Start at Login
+    wait_for("the start-at-login entry", lambda: os.path.exists(autostart))
+    monitor.terminate()
+    wait_for("the monitor to end", lambda: monitor.poll() is not None, timeout=30)
+    install_through_pages(run, group="Tocsin Again")
+    groups = {g for g, i, argv in run.menu()}
+    check({"Tocsin", "Tocsin Again"} <= groups, "both groups are in the menu: %s" % run.menu())
+
+    yes = subprocess.Popen(uninstall_command(run, "Tocsin"), env=run.env, cwd=run.tmp)
+    run.procs.append(yes)
+    question = wait_window("Uninstall Tocsin", pid=yes.pid)
+    key("alt+y", window=question)
+    wait_gone(question)
+    final = wait_window("Uninstall Tocsin", pid=yes.pid, timeout=30)
+    run.shot("uninstall-summary", above=final)
+    g = geometry(final)
+    check(g.x >= 0 and g.y >= 0 and g.x + g.width <= 1024 and g.y + g.height <= 768,
+          "the last box %s does not fit the 1024x768 screen" % (g,))
+    key("Return", window=final)
+    check(yes.wait(30) == 0, "the uninstall did not end with 0")
+
+    check(run.menu() == [], "Tocsin's groups or items are still in the menu: %s" % run.menu())
+    left = snapshot(run.home, times=False)
+    before = {p: (v[0] if v else None) for p, v in untouched.items()}
+    # The libraries' caches (fontconfig's) are not Tocsin's.
+    extra = sorted(p for p in set(left) - set(before) if not p.startswith(".cache") and p not in (".config", ".config/tocsin.ini"))
+    missing = sorted(set(before) - set(left))
+    check(not extra and not missing, "the home after the uninstall: extra %s, missing %s" % (extra, missing))
+
+
+CASES = {"scaled": case_scaled, "reinstall-and-uninstall": case_reinstall_and_uninstall, "full": case_full, "minimum": case_minimum, "second-instance": case_second_instance,
          "chooser-and-error": case_chooser_and_error, "close-during-pause": case_close_during_pause,
          "keyboard": case_keyboard, "uninstall": case_uninstall}
 

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   profile::ReadOptions options;
   options.window = 16 + (data[0] & 63);
-  options.vectorScan = (data[0] & 64) != 0;
+  options.scan = profile::ReadOptions::Scan((data[0] >> 6) % 3);
   const QByteArrayView bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
   QString firstSection, firstKey;
   oracle::Parse(bytes, [&](const oracle::Line& line) {

@@ -1,5 +1,7 @@
 // The single-instance lock.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -76,13 +78,27 @@ TEST(SetupInstanceLock, APlaceWithoutALockIsPassedOver) {
   EXPECT_FALSE(second.tryLock());  // the running one holds the next place
 }
 
-TEST(SetupInstanceLock, DefaultPlacesAreTheRuntimeDirectoryThenAPerUserTemporaryFile) {
-  const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-  qputenv("XDG_RUNTIME_DIR", "/run/user/4242");
-  EXPECT_EQ(TInstanceLock::defaultPaths(),
-            QStringList({"/run/user/4242/tocsin-setup.lock",
-                         QDir::tempPath() + "/tocsin-setup-" + QString::number(geteuid()) + ".lock"}));
-  qunsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(TInstanceLock::defaultPaths().size(), 1);
-  saved.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", saved);
+// The place comes from the user id: the environment's runtime, temporary and home directories change nothing.
+TEST(SetupInstanceLock, OnePlaceFromTheUserIdWhateverTheEnvironment) {
+  const char* vars[] = {"XDG_RUNTIME_DIR", "TMPDIR", "HOME", "TOCSIN_SETUP_LOCK_DIR"};
+  std::vector<QByteArray> saved;
+  for (const char* v : vars) saved.push_back(qgetenv(v));
+  qunsetenv("TOCSIN_SETUP_LOCK_DIR");
+  const uid_t uid = geteuid();
+  const QString runtime = "/run/user/" + QString::number(uid);
+  struct stat st;
+  const passwd* pw = getpwuid(uid);
+  ASSERT_NE(pw, nullptr);
+  const QString expected = stat(QFile::encodeName(runtime).constData(), &st) == 0 && st.st_uid == uid
+                               ? runtime + "/tocsin-setup.lock"
+                               : QString::fromLocal8Bit(pw->pw_dir) + "/.tocsin-setup.lock";
+  for (const char* env : {"", "/tmp/elsewhere"}) {
+    for (const char* v : {"XDG_RUNTIME_DIR", "TMPDIR", "HOME"})
+      *env ? qputenv(v, QByteArray(env) + "/" + v) : qunsetenv(v);
+    EXPECT_EQ(TInstanceLock::defaultPaths(), QStringList({expected})) << env;
+  }
+  qputenv("TOCSIN_SETUP_LOCK_DIR", "/tmp/for-tests");
+  EXPECT_EQ(TInstanceLock::defaultPaths(), QStringList({"/tmp/for-tests/tocsin-setup.lock"}));
+  for (size_t i = 0; i < saved.size(); ++i)
+    saved[i].isNull() ? qunsetenv(vars[i]) : qputenv(vars[i], saved[i]);
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "Install.h"
+#include "desktopmenu.h"
 #include "support.h"
 
 namespace {
@@ -98,6 +99,14 @@ TEST(SzddMedia, ProgramIsCompressedWithItsLastCharacter) {
 
 TEST(SzddMedia, HelpFileIsCompressedWithItsLastCharacter) {
   expectExpandsTo(media("Tocsin.hl_"), 'p', MEDIA_HELP);
+}
+
+// The menu item's StartupWMClass comes from the program's window-class note: the media's own program, as an
+// install expands it, carries it (a Release link keeps it too, being retained).
+TEST(SzddMedia, ExpandedProgramCarriesTheWindowClassNote) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(support::WriteFile(dir.path() + "/Tocsin.exe", expand(media("Tocsin.ex_"))));
+  EXPECT_EQ(desktopmenu::WindowClassOf(dir.path() + "/Tocsin.exe"), TOCSIN_APP_ID);
 }
 
 TEST(SzddMedia, SetupIsARealExecutableFile) {

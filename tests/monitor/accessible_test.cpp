@@ -2,6 +2,8 @@
 // the face's role and name, the window's name, the spin edit's value; the keyboard's way to the menu; the
 // About box, message boxes and the help window's place. The offscreen platform has no accessibility
 // bridge, so the events are tested over AT-SPI (tests/e2e/a11y_e2e.py).
+#include "accessible.h"
+
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QLabel>
@@ -52,6 +54,50 @@ TEST_F(Forms, FaceIsAGraphicNamedByTheCheck) {
   // The description comes from the check's cause and time, where it is known.
   ping->setCheckDescription("Connection refused — checked 10:00:00");
   EXPECT_EQ(face->text(QAccessible::Description), "Connection refused — checked 10:00:00");
+}
+
+// Orca speaks a notification object each time it is shown (tests/e2e/a11y_e2e.py orca hears it; offscreen,
+// with no bridge, Qt sends no accessibility events): one is shown, with the window's name, at each change
+// of verdict while the window is active, and never else.
+TEST_F(Forms, AChangeOfVerdictIsShownAsANotificationWhileTheWindowIsActive) {
+  writeIni("[Tocsin]\nServer Address=127.0.0.1\nServer Name=Gate\nScreen Location=4\nFrequency=60\n");
+  create();
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(ping->VerdictAnnouncer)->role(), QAccessible::Notification);
+  struct Shows : QObject {
+    std::vector<QString> names;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Show) names.push_back(static_cast<QWidget*>(o)->accessibleName());
+      return false;
+    }
+  } shows;
+  ping->VerdictAnnouncer->installEventFilter(&shows);
+  start();
+  TOCSIN_ASSERT_WAIT_UNTIL(probed.size() == size_t(1));  // the first verdict: the server answers
+  ASSERT_TRUE(ping->isActiveWindow());
+  EXPECT_EQ(shows.names, std::vector<QString>{});
+  probeResult = 1;
+  ping->Timer1Timer();
+  ping->Timer1Timer();  // the same verdict again
+  probeResult = 0;
+  ping->Timer1Timer();
+  EXPECT_EQ(shows.names,
+            (std::vector<QString>{"Tocsin: Gate, Server does not answer", "Tocsin: Gate, Server answers"}));
+  EXPECT_EQ(ping->VerdictAnnouncer->size(), QSize(0, 0));
+
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  TOCSIN_ASSERT_WAIT_UNTIL(other.isActiveWindow());
+  probeResult = 1;
+  ping->Timer1Timer();
+  ping->Timer1.stop();
+  EXPECT_EQ(shows.names.size(), size_t(2));
+}
+
+TEST_F(Forms, AboutBoxIsAnAlertThatAScreenReaderReadsWhole) {
+  create();
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(about.get())->role(), QAccessible::AlertMessage);
+  EXPECT_EQ(nameOf(about.get()), "About Tocsin");
 }
 
 TEST_F(Forms, PressingTheFaceChangesItsPictureButNotItsName) {

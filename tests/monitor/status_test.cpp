@@ -523,4 +523,41 @@ TEST_F(Login, ReadOnlyAutostartDirectoryGivesTheBoxWithItsCause) {
   EXPECT_FALSE(QFileInfo::exists(config + "/autostart/tocsin.desktop"));
 }
 
+// The start-at-login entry of a program whose path holds blanks, quotes and a backslash: valid, and gio
+// starts exactly that program with no argument. A path with "%" or a control character gets no entry.
+TEST(LoginEntry, ValidAndLaunchedForBlanksQuotesAndBackslashes) {
+  TOCSIN_REQUIRE(!support::FindProgram("gio").isEmpty(), "gio (libglib2.0-bin) to launch a desktop entry");
+  TOCSIN_REQUIRE(!support::FindProgram("desktop-file-validate").isEmpty(), "desktop-file-validate");
+  support::TempHome home;
+  for (const QString& name :
+       {QStringLiteral("with space"), QStringLiteral("say \"hi\" 'there'"), QStringLiteral("back\\slash")}) {
+    SCOPED_TRACE(name.toStdString());
+    const QString dir = home.path() + "/" + name;
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString program = dir + "/Tocsin.exe", out = home.path() + "/ran";
+    QFile::remove(out);
+    ASSERT_TRUE(support::WriteFile(program,
+                                   "#!/bin/sh\nprintf '%s %s' \"$#\" \"$0\" > \"$HOME/ran.tmp\" && mv "
+                                   "\"$HOME/ran.tmp\" \"$HOME/ran\"\n"));
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(SetAutostart(true, program).ok());
+    QProcess validate;
+    validate.start("desktop-file-validate", {AutostartPath()});
+    ASSERT_TRUE(validate.waitForFinished(30000));
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().toStdString();
+    QProcess gio;
+    gio.start("gio", {"launch", AutostartPath()});
+    ASSERT_TRUE(gio.waitForFinished(30000));
+    EXPECT_EQ(gio.exitCode(), 0) << gio.readAllStandardError().toStdString();
+    TOCSIN_WAIT_UNTIL_MS(QFile::exists(out), 10000);
+    EXPECT_EQ(support::ReadFile(out), ("0 " + program).toUtf8());
+  }
+  for (const QString& name : {QStringLiteral("100%"), QStringLiteral("two\nlines")}) {
+    const QString program = home.path() + "/" + name + "/Tocsin.exe";
+    EXPECT_FALSE(AutostartUnavailable(program).isEmpty());
+    EXPECT_FALSE(SetAutostart(true, program).ok());
+  }
+  EXPECT_TRUE(AutostartUnavailable(home.path() + "/plain/Tocsin.exe").isEmpty());
+}
+
 }  // namespace

@@ -259,4 +259,10 @@ Result Replace(const std::string& path, std::string_view bytes, const Options& o
   return w.commit();
 }
 
+void RemoveLeftovers(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash ? slash : 1);
+  removeLeftovers(dir, '.' + (slash == std::string::npos ? path : path.substr(slash + 1)) + '.');
+}
+
 }  // namespace atomicfile

@@ -84,4 +84,8 @@ class Writer {
 // Replaces path by bytes in one call.
 Result Replace(const std::string& path, std::string_view bytes, const Options& options = {});
 
+// Removes the temporary files that writers of path, killed between naming one and the rename, left beside
+// it (those whose writer no longer holds their lock), as the next write of path would.
+void RemoveLeftovers(const std::string& path);
+
 }  // namespace atomicfile

@@ -409,6 +409,8 @@ std::vector<WindowText> windowTexts() {
   return texts;
 }
 
+using Scan = profile::ReadOptions::Scan;
+
 TEST(ProfileWindow, ReadsWhatTheWholeTextReaderRead) {
   const QStringList keys{"Server Address",
                          "Server Name",
@@ -422,18 +424,18 @@ TEST(ProfileWindow, ReadsWhatTheWholeTextReaderRead) {
   const QStringList sections{"Tocsin", "other", "S0", "S17", "Spaced Section", "missing", QString(300, 'x')};
   for (const WindowText& t : windowTexts()) {
     for (const int window : {16, 17, 64, 1 << 20}) {
-      for (const bool vector : {true, false}) {
-        const profile::ReadOptions options{window, vector};
+      for (const Scan scan : {Scan::Fastest, Scan::Avx2, Scan::Plain}) {
+        const profile::ReadOptions options{window, scan};
         for (const QString& section : sections) {
           EXPECT_EQ(profile::FindAll(t.bytes, section, keys, options),
                     oracle::FindAll(t.bytes, section, keys))
-              << t.what << ", window " << window << (vector ? ", vector" : "") << ", ["
-              << section.toStdString() << "]";
+              << t.what << ", window " << window << ", scan " << int(scan) << ", [" << section.toStdString()
+              << "]";
           // One key at a time, so that the filter of one key is tested alone.
           for (const QString& key : keys)
             EXPECT_EQ(profile::Find(t.bytes, section, key, options), oracle::Find(t.bytes, section, key))
-                << t.what << ", window " << window << (vector ? ", vector" : "") << ", ["
-                << section.toStdString() << "] " << key.toStdString();
+                << t.what << ", window " << window << ", scan " << int(scan) << ", [" << section.toStdString()
+                << "] " << key.toStdString();
         }
       }
     }
@@ -457,11 +459,11 @@ TEST(ProfileWindow, WritesWhatTheWholeTextWriterWrote) {
   };
   for (const WindowText& t : windowTexts()) {
     for (const int window : {16, 17, 64, 1 << 20}) {
-      for (const bool vector : {true, false}) {
+      for (const Scan scan : {Scan::Fastest, Scan::Avx2, Scan::Plain}) {
         for (const auto& [section, entries] : writes)
-          EXPECT_EQ(profile::WithValues(t.bytes, section, entries, {window, vector}),
+          EXPECT_EQ(profile::WithValues(t.bytes, section, entries, {window, scan}),
                     oracle::WithValues(t.bytes, section, entries))
-              << t.what << ", window " << window << (vector ? ", vector" : "") << ", [" << section << "] "
+              << t.what << ", window " << window << ", scan " << int(scan) << ", [" << section << "] "
               << entries.front().first.toStdString();
       }
     }
@@ -477,10 +479,10 @@ TEST(ProfileWindow, FilesReadAndWrittenThroughASmallWindow) {
       {"Server Address", "a"}, {"Frequency", "20"}, {"Notify", "0"}};
   for (const WindowText& t : windowTexts()) {
     ASSERT_TRUE(support::WriteFile(file, t.bytes));
-    EXPECT_EQ(profile::ReadProfileValues(file, "Tocsin", keys, {16, true}),
+    EXPECT_EQ(profile::ReadProfileValues(file, "Tocsin", keys, {16, Scan::Fastest}),
               oracle::FindAll(t.bytes, "Tocsin", keys))
         << t.what;
-    const atomicfile::Result r = profile::WriteProfileStrings(file, "Tocsin", save, {17, false});
+    const atomicfile::Result r = profile::WriteProfileStrings(file, "Tocsin", save, {17, Scan::Plain});
     ASSERT_TRUE(r.ok()) << t.what << ": " << r.message;
     EXPECT_EQ(support::ReadFile(file), oracle::WithValues(t.bytes, "Tocsin", save)) << t.what;
   }
