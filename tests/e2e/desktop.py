@@ -170,3 +170,15 @@ def send_close_request(window):
     x11.XSendEvent(display, window, 0, 0, ctypes.byref(ev))
     x11.XFlush(display)
     x11.XCloseDisplay(display)
+
+
+def stop_all(procs):
+    """Ends the processes that are still running, the last started first: terminated, killed if they linger."""
+    for p in reversed(procs):
+        if p.poll() is None:
+            p.terminate()
+            try:
+                p.wait(10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()

@@ -169,13 +169,7 @@ def wayland():
                 bus.wait(10)
             except subprocess.TimeoutExpired:
                 procs.append(bus)
-        for p in reversed(procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
+        d.stop_all(procs)
 
 
 def main():

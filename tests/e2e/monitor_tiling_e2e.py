@@ -140,13 +140,7 @@ def sway_case(prefix, uid, gid, xwayland, rules):
         d.wait_for("%s: the monitor on workspace 2 as well" % what,
                    lambda: monitor_node()[0] == "2" and monitor_node()[2]["rect"] == want, 20)
     finally:
-        for p in reversed(procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
+        d.stop_all(procs)
         shutil.rmtree(top, ignore_errors=True)
 
 
@@ -221,13 +215,7 @@ def i3_case(rule):
         d.out("import", "-display", display, "-window", "root",
               os.path.join(ARTEFACTS, "monitor-i3-%s.png" % ("rule" if rule else "plain")))
     finally:
-        for p in reversed(procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
+        d.stop_all(procs)
         shutil.rmtree(top, ignore_errors=True)
 
 
