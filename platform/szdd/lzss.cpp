@@ -191,9 +191,9 @@ class MatchFinder {
   explicit MatchFinder(int64_t end)
       : end_(end),
         hashBits_(end < (1 << 16) ? 12 : 15),
-        head4_(size_t(1) << hashBits_, -1),
-        head3_(size_t(1) << hashBits_, -1),
-        prev_(kWindow, -1) {}
+        head4_(size_t(1) << hashBits_, kNone),
+        head3_(size_t(1) << hashBits_, kNone),
+        prev_(kWindow, kNone) {}
   // The buffer moved: position base is now at b.
   void rebase(const uint8_t* b, int64_t base) {
     b_ = b;
@@ -202,11 +202,11 @@ class MatchFinder {
   const uint8_t* at(int64_t x) const { return b_ + (x - base_); }
   void insert(int64_t i) {
     if (i + 3 > end_) return;
-    head3_[hash3(i)] = i;
+    head3_[hash3(i)] = uint32_t(i);
     if (i + 4 > end_) return;
     const unsigned h = hash4(i);
     prev_[size_t(i & (kWindow - 1))] = head4_[h];
-    head4_[h] = i;
+    head4_[h] = uint32_t(i);
   }
   // The longest match for position i within the window that chain candidates show (0 when shorter than
   // kMinMatch); at is set to its start.
@@ -219,8 +219,8 @@ class MatchFinder {
     if (limit >= 4) {
       best = 3;
       // prev_ holds the positions of the last kWindow only: anything older fails the bound.
-      for (int64_t cand = head4_[hash4(i)]; cand >= oldest && chain > 0;
-           cand = prev_[size_t(cand & (kWindow - 1))], --chain) {
+      for (int64_t cand = position(head4_[hash4(i)]); cand >= oldest && chain > 0;
+           cand = position(prev_[size_t(cand & (kWindow - 1))]), --chain) {
         const uint8_t* c = at(cand);
         if (c[best] != cur[best] || c[0] != cur[0]) continue;
         const int len = commonLength(c, cur, limit);
@@ -232,7 +232,7 @@ class MatchFinder {
       }
       if (best >= 4) return best;
     }
-    const int64_t cand = head3_[hash3(i)];
+    const int64_t cand = position(head3_[hash3(i)]);
     if (cand >= oldest && cand >= 0) {
       const int len = commonLength(at(cand), cur, limit);
       if (len >= kMinMatch) {
@@ -258,8 +258,11 @@ class MatchFinder {
   int64_t base_ = 0;
   int64_t end_;
   int hashBits_;
-  std::vector<int64_t> head4_, head3_;
-  std::vector<int64_t> prev_;  // prev_[i & (kWindow - 1)]: the position before i with the same 4-byte hash
+  // Positions fit 32 bits (the stream's end is at most kWindow + 2^31 - 1); kNone marks none.
+  static constexpr uint32_t kNone = UINT32_MAX;
+  static int64_t position(uint32_t stored) { return stored == kNone ? -1 : int64_t(stored); }
+  std::vector<uint32_t> head4_, head3_;
+  std::vector<uint32_t> prev_;  // prev_[i & (kWindow - 1)]: the position before i with the same 4-byte hash
 };
 
 }  // namespace
