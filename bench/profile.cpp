@@ -85,13 +85,27 @@ qint64 plainReadThrough(const QByteArray& path) {
   return have;
 }
 
+// The whole file read into one buffer of its size (and one byte), as the former reader read it.
+qint64 plainReadAll(const QByteArray& path) {
+  const int fd = open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  fstat(fd, &st);
+  QByteArray out(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+  qint64 have = 0;
+  for (ssize_t n; (n = read(fd, out.data() + have, size_t(out.size() - have))) > 0;) have += n;
+  close(fd);
+  return have;
+}
+
 qint64 fileSize(const QByteArray& path) {
   struct stat st;
   return stat(path.constData(), &st) == 0 ? qint64(st.st_size) : -1;
 }
 
-// The start-up reader (with Notify, as the monitor starts) against a plain read of the same bytes, and the
-// former reader (one read and parse a key).
+// The start-up reader (with Notify, as the monitor starts) against a plain read of the same bytes through a
+// buffer of the reader's window (the same system calls) and into one buffer of the file's size (as the
+// former reader read), and the former reader's way of reading a key (one read and parse a key).
 int startupReader(const QString& dir) {
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir));
   const QByteArray ini = QFile::encodeName(IniPath());
@@ -110,6 +124,7 @@ int startupReader(const QString& dir) {
          },
          {}},
         {"plain_read_of_the_file", [&] { failures += plainReadThrough(ini) != size; }, {}},
+        {"plain_read_into_one_buffer", [&] { failures += plainReadAll(ini) != size; }, {}},
         {"one_parse_a_key",
          [&] {
            const QString path = IniPath();
@@ -125,7 +140,8 @@ int startupReader(const QString& dir) {
     std::printf("%d lines (%lld bytes), the keys %s:\n", lines, static_cast<long long>(size),
                 keysLast ? "last in their section" : "first");
     bench::Report(v[0], v[1]);
-    bench::Report(v[2], v[1]);
+    bench::Report(v[0], v[2]);
+    bench::Report(v[3], v[1]);
   }
   if (failures) std::fprintf(stderr, "bench_profile: %d start-up reads failed\n", failures);
   return failures ? 1 : 0;
@@ -182,11 +198,13 @@ int largeFile(const char* self) {
        },
        {}},
       {"plain_read_of_the_1GB_file", [&] { failures += plainReadThrough(largeIni) != size; }, {}},
+      {"plain_read_of_the_1GB_file_into_one_buffer", [&] { failures += plainReadAll(largeIni) != size; }, {}},
   };
   bench::Measure(v, 11, 1);
   std::printf("1 GB (%lld bytes, the keys last in their section), %lld bytes at 1 KB:\n",
               static_cast<long long>(size), static_cast<long long>(fileSize(smallIni)));
   bench::Report(v[0], v[1], "us");
+  bench::Report(v[0], v[2], "us");
   for (const char* op : {"startup", "dialog", "save", "notify"}) {
     const long at1KB = peakMemory(self, small.path(), op), at1GB = peakMemory(self, large.path(), op);
     if (at1KB < 0 || at1GB < 0) {
