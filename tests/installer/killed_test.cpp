@@ -150,7 +150,8 @@ class Killed : public ::testing::Test {
     const QString dir = installrecord::Dir();
     for (const QString& e : extra)
       if (!(e == dir || dir.startsWith(e + "/")) ||
-          !QDir(e).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System) && e == dir)
+          (!QDir(e).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System) &&
+           e == dir))
         return false;
     std::sort(extra.begin(), extra.end(),
               [](const QString& a, const QString& b) { return a.size() > b.size(); });
