@@ -539,8 +539,12 @@ void removeLastRecord(const QString& recordPath, Outcome& out) {
   // The levels that the first record's write made, innermost first, each only when empty, below the home
   // directory.
   int levels = 0;
-  for (int n = 1; n <= kLevelsMax; ++n)
+  for (int n = 1; n <= kLevelsMax; ++n) {
+    // A write of the note killed before its rename leaves its temporary file, which would keep the
+    // directory.
+    atomicfile::RemoveLeftovers(atomicfile::PathOf(madeNotePath(n)));
     if (QFileInfo(madeNotePath(n)).isFile() && QFile::remove(madeNotePath(n))) levels = std::max(levels, n);
+  }
   const QString home = QDir::cleanPath(QDir::homePath());
   QString dir = QDir::cleanPath(Dir());
   QDir().rmdir(dir);  // only when empty: the state directory goes with the last record
