@@ -1,6 +1,6 @@
 // The install run and the uninstall killed at random points (SIGKILL), each through a small child program
-// that runs the real code: after every kill, what the order promises finishes the job, and the home
-// directory is as it was before the install.
+// that runs the real code: after every kill, the removal order lets a second run, or the next install's
+// uninstall, finish the job, and the home directory is as it was before the install.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
