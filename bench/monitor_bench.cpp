@@ -28,33 +28,14 @@
 #include <string>
 #include <vector>
 
+#include "process.h"
+
 // After Qt: Xlib defines names (Status, None) that Qt's headers use.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 
 namespace {
-
-long long nowNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000000000LL + ts.tv_nsec;
-}
-
-// Runs argv to its end; its exit status.
-int runToEnd(const std::vector<const char*>& argv) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> a;
-    for (const char* s : argv) a.push_back(const_cast<char*>(s));
-    a.push_back(nullptr);
-    execvp(a[0], a.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
 
 // Under X: the damage to the windows of the program just started, seen from a connection of our own.
 class Screen {
@@ -142,7 +123,7 @@ Child start(const char* program, const QString& home, const char* platform, Scre
   int fds[2];
   if (pipe(fds) != 0) std::exit(2);
   Child c;
-  c.startNs = nowNs();
+  c.startNs = bench::NowNs();
   c.pid = fork();
   if (c.pid == 0) {
     dup2(fds[1], 1);
@@ -162,10 +143,10 @@ Child start(const char* program, const QString& home, const char* platform, Scre
   // Unbuffered, so that poll() on the pipe never misses a line that stdio has read ahead.
   setvbuf(c.out, nullptr, _IONBF, 0);
   const long long deadline = c.startNs + 10'000'000'000LL;
-  while ((c.drawnNs == 0 || (screen && c.pixelsNs == 0)) && nowNs() < deadline) {
+  while ((c.drawnNs == 0 || (screen && c.pixelsNs == 0)) && bench::NowNs() < deadline) {
     pollfd p[2] = {{fileno(c.out), POLLIN, 0}, {screen ? screen->fd() : -1, POLLIN, 0}};
     poll(p, 2, 100);
-    if (screen && screen->pump() && c.pixelsNs == 0) c.pixelsNs = nowNs();
+    if (screen && screen->pump() && c.pixelsNs == 0) c.pixelsNs = bench::NowNs();
     if (p[0].revents & (POLLIN | POLLHUP)) {
       char line[128];
       long long t = 0;
@@ -191,41 +172,6 @@ long stop(Child& c) {
   wait4(c.pid, &status, 0, &ru);
   std::fclose(c.out);
   return ru.ru_maxrss;
-}
-
-struct Cost {
-  long long cpuNs = 0, voluntary = 0, involuntary = 0, syscalls = 0;
-};
-
-// CPU time (from schedstat) and context switches (from status) of all the process's threads, and the
-// process's read and write system calls (syscr and syscw of /proc/PID/io: every call that reads or writes,
-// poll and the others not counted).
-Cost cost(pid_t pid) {
-  Cost c;
-  QFile io(QStringLiteral("/proc/%1/io").arg(pid));
-  if (io.open(QIODevice::ReadOnly))
-    for (const QByteArray& line : io.readAll().split('\n'))
-      if (line.startsWith("syscr:") || line.startsWith("syscw:"))
-        c.syscalls += line.mid(6).trimmed().toLongLong();
-  const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-  for (const QString& t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    QFile sched(tasks.filePath(t) + "/schedstat");
-    if (sched.open(QIODevice::ReadOnly))
-      c.cpuNs += sched.readAll().trimmed().split(' ').value(0).toLongLong();
-    QFile status(tasks.filePath(t) + "/status");
-    if (!status.open(QIODevice::ReadOnly)) continue;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-      const long long v = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-      if (line.startsWith("voluntary_ctxt_switches:")) c.voluntary += v;
-      if (line.startsWith("nonvoluntary_ctxt_switches:")) c.involuntary += v;
-    }
-  }
-  return c;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 void report(const std::string& name, double value, const char* unit, double baseline) {
@@ -274,10 +220,10 @@ int suite(const char* platform) {
     }
   for (int p = 0; p < 2; ++p) {
     const std::string n = prefix + names[p];
-    report(n + "_start_to_first_paint_event", median(paintMs[p]), "ms", median(paintMs[2]));
-    report(n + "_start_to_first_frame_drawn", median(drawnMs[p]), "ms", median(drawnMs[2]));
-    if (x) report(n + "_start_to_first_pixels", median(pixelsMs[p]), "ms", median(pixelsMs[2]));
-    report(n + "_peak_rss", median(rssMiB[p]), "MiB", median(rssMiB[2]));
+    report(n + "_start_to_first_paint_event", bench::Median(paintMs[p]), "ms", bench::Median(paintMs[2]));
+    report(n + "_start_to_first_frame_drawn", bench::Median(drawnMs[p]), "ms", bench::Median(drawnMs[2]));
+    if (x) report(n + "_start_to_first_pixels", bench::Median(pixelsMs[p]), "ms", bench::Median(pixelsMs[2]));
+    report(n + "_peak_rss", bench::Median(rssMiB[p]), "MiB", bench::Median(rssMiB[2]));
   }
 
   const char* env = getenv("TOCSIN_BENCH_IDLE_SECONDS");
@@ -285,27 +231,29 @@ int suite(const char* platform) {
   Child children[3];
   for (int p = 0; p < 3; ++p) children[p] = start(programs[p], homes[p], platform, x ? &screen : nullptr);
   sleep(2);  // past start-up and the first check
-  Cost before[3], after[3];
-  for (int p = 0; p < 3; ++p) before[p] = cost(children[p].pid);
+  bench::ProcessCost before[3], after[3];
+  for (int p = 0; p < 3; ++p) before[p] = bench::CostOf(children[p].pid);
   sleep(unsigned(idleSeconds));
-  for (int p = 0; p < 3; ++p) after[p] = cost(children[p].pid);
+  for (int p = 0; p < 3; ++p) after[p] = bench::CostOf(children[p].pid);
   for (Child& c : children) stop(c);
-  auto delta = [&](int p, long long Cost::*m) { return double(after[p].*m - before[p].*m); };
+  auto delta = [&](int p, long long bench::ProcessCost::*m) { return double(after[p].*m - before[p].*m); };
   const std::string s = "_" + std::to_string(idleSeconds) + "s";
   for (int p = 0; p < 2; ++p) {
     const std::string n = prefix + names[p] + "_idle_";
-    report(n + "cpu" + s, delta(p, &Cost::cpuNs) / 1e6, "ms", delta(2, &Cost::cpuNs) / 1e6);
-    report(n + "wakeups" + s, delta(p, &Cost::voluntary), "voluntary switches", delta(2, &Cost::voluntary));
-    report(n + "preemptions" + s, delta(p, &Cost::involuntary), "involuntary switches",
-           delta(2, &Cost::involuntary));
+    report(n + "cpu" + s, delta(p, &bench::ProcessCost::cpuNs) / 1e6, "ms",
+           delta(2, &bench::ProcessCost::cpuNs) / 1e6);
+    report(n + "wakeups" + s, delta(p, &bench::ProcessCost::voluntary), "voluntary switches",
+           delta(2, &bench::ProcessCost::voluntary));
+    report(n + "preemptions" + s, delta(p, &bench::ProcessCost::involuntary), "involuntary switches",
+           delta(2, &bench::ProcessCost::involuntary));
     // Per check (one every 10 s), against the minimal program's 10-second timer tick.
     const double ticks = std::max(1, idleSeconds / 10);
-    report(n + "cpu_per_check", delta(p, &Cost::cpuNs) / 1e6 / ticks, "ms",
-           delta(2, &Cost::cpuNs) / 1e6 / ticks);
-    report(n + "wakeups_per_check", delta(p, &Cost::voluntary) / ticks, "voluntary switches",
-           delta(2, &Cost::voluntary) / ticks);
-    report(n + "read_write_syscalls_per_check", delta(p, &Cost::syscalls) / ticks, "read/write system calls",
-           delta(2, &Cost::syscalls) / ticks);
+    report(n + "cpu_per_check", delta(p, &bench::ProcessCost::cpuNs) / 1e6 / ticks, "ms",
+           delta(2, &bench::ProcessCost::cpuNs) / 1e6 / ticks);
+    report(n + "wakeups_per_check", delta(p, &bench::ProcessCost::voluntary) / ticks, "voluntary switches",
+           delta(2, &bench::ProcessCost::voluntary) / ticks);
+    report(n + "read_write_syscalls_per_check", delta(p, &bench::ProcessCost::syscalls) / ticks,
+           "read/write system calls", delta(2, &bench::ProcessCost::syscalls) / ticks);
   }
   return 0;
 }
@@ -319,7 +267,7 @@ int main(int argc, char** argv) {
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return 2;
   self[n] = 0;
-  const int offscreen = runToEnd({SESSION_BUS, self, "--suite", "offscreen"});
-  const int x = runToEnd({WITH_X, SESSION_BUS, self, "--suite", "xcb"});
+  const int offscreen = bench::RunToEnd({SESSION_BUS, self, "--suite", "offscreen"});
+  const int x = bench::RunToEnd({WITH_X, SESSION_BUS, self, "--suite", "xcb"});
   return offscreen != 0 || x != 0;
 }

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "process.h"
+
 // After Qt: Xlib defines names (Status, None) that Qt's headers use.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -30,24 +32,6 @@
 namespace {
 
 constexpr int kHeight = 43;
-
-long long nowNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000000000LL + ts.tv_nsec;
-}
-
-int runToEnd(std::vector<const char*> args) {
-  args.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execvp(args[0], const_cast<char**>(args.data()));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
 
 pid_t spawn(const char* program, const QString& home, const std::vector<QByteArray>& args) {
   const pid_t pid = fork();
@@ -72,32 +56,6 @@ pid_t spawn(const char* program, const QString& home, const std::vector<QByteArr
 void end(pid_t pid, int signal = SIGTERM) {
   kill(pid, signal);
   waitpid(pid, nullptr, 0);
-}
-
-struct Cost {
-  long long cpuNs = 0, voluntary = 0;
-};
-
-// CPU time (from schedstat) and voluntary context switches of all the process's threads.
-Cost cost(pid_t pid) {
-  Cost c;
-  const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-  for (const QString& t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    QFile sched(tasks.filePath(t) + "/schedstat");
-    if (sched.open(QIODevice::ReadOnly))
-      c.cpuNs += sched.readAll().trimmed().split(' ').value(0).toLongLong();
-    QFile status(tasks.filePath(t) + "/status");
-    if (!status.open(QIODevice::ReadOnly)) continue;
-    for (const QByteArray& line : status.readAll().split('\n'))
-      if (line.startsWith("voluntary_ctxt_switches:"))
-        c.voluntary += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-  }
-  return c;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 void report(const std::string& name, double value, const char* unit, const char* baselineName,
@@ -149,10 +107,10 @@ std::pair<int, int> where(Display* d, Window w) {
 // Polls until every window is at its place; the time it took from since, or -1 after 10 s.
 double waitPlaces(Display* d, const std::vector<std::pair<Window, std::pair<int, int>>>& want,
                   long long since) {
-  while (nowNs() - since < 10000000000LL) {
+  while (bench::NowNs() - since < 10000000000LL) {
     bool all = true;
     for (const auto& [w, at] : want) all = all && where(d, w) == at;
-    if (all) return (nowNs() - since) / 1e6;
+    if (all) return (bench::NowNs() - since) / 1e6;
     usleep(200);
   }
   return -1;
@@ -206,12 +164,12 @@ int suite() {
     const pid_t one = spawn(TOCSIN, alone, {iniArg(alone, 0)});
     if (!waitClient(d, one)) return 2;
     sleep(3);  // past start-up, the stack's exchange and the first check
-    Cost before[11], after[11];
-    for (int k = 0; k < 10; ++k) before[k] = cost(ten[k]);
-    before[10] = cost(one);
+    bench::ProcessCost before[11], after[11];
+    for (int k = 0; k < 10; ++k) before[k] = bench::CostOf(ten[k]);
+    before[10] = bench::CostOf(one);
     sleep(unsigned(idleSeconds));
-    for (int k = 0; k < 10; ++k) after[k] = cost(ten[k]);
-    after[10] = cost(one);
+    for (int k = 0; k < 10; ++k) after[k] = bench::CostOf(ten[k]);
+    after[10] = bench::CostOf(one);
     for (pid_t p : ten) end(p);
     end(one);
     double c = 0, w = 0;
@@ -228,9 +186,10 @@ int suite() {
     report("x_ten_monitors_stacked_idle_wakeups" + s + r, wakeups[0].back(), "voluntary switches",
            "ten_times_one", wakeups[1].back());
   }
-  report("x_ten_monitors_stacked_idle_cpu" + s, median(cpu[0]), "ms", "ten_times_one", median(cpu[1]));
-  report("x_ten_monitors_stacked_idle_wakeups" + s, median(wakeups[0]), "voluntary switches", "ten_times_one",
-         median(wakeups[1]));
+  report("x_ten_monitors_stacked_idle_cpu" + s, bench::Median(cpu[0]), "ms", "ten_times_one",
+         bench::Median(cpu[1]));
+  report("x_ten_monitors_stacked_idle_wakeups" + s, bench::Median(wakeups[0]), "voluntary switches",
+         "ten_times_one", bench::Median(wakeups[1]));
 
   // Re-stacking: ten monitors in corner 4; the one at the corner killed, the nine move down one place, and
   // a new one joins at the top for the next round.
@@ -256,7 +215,7 @@ int suite() {
   };
   for (int k = 0; k < 10; ++k)
     if (!add()) return 2;
-  if (waitPlaces(d, places(), nowNs()) < 0) return 2;
+  if (waitPlaces(d, places(), bench::NowNs()) < 0) return 2;
   const pid_t minimal = spawn(MINIMAL_QT, alone, {});
   const Window minimalWindow = waitClient(d, minimal);
   if (!minimalWindow) return 2;
@@ -265,7 +224,7 @@ int suite() {
     const Monitor gone = monitors.front();
     monitors.erase(monitors.begin());
     const auto want = places();
-    const long long t0 = nowNs();
+    const long long t0 = bench::NowNs();
     kill(gone.pid, SIGKILL);
     restack.push_back(waitPlaces(d, want, t0));
     waitpid(gone.pid, nullptr, 0);
@@ -273,7 +232,7 @@ int suite() {
     const std::pair<int, int> to{200 + 10 * (pair % 2), 200};
     const QByteArray id = QByteArray::number(qulonglong(minimalWindow));
     const QByteArray x = QByteArray::number(to.first), y = QByteArray::number(to.second);
-    const long long t1 = nowNs();
+    const long long t1 = bench::NowNs();
     const pid_t mover = fork();
     if (mover == 0) {
       execlp("xdotool", "xdotool", "windowmove", id.constData(), x.constData(), y.constData(),
@@ -283,9 +242,10 @@ int suite() {
     moved.push_back(waitPlaces(d, {{minimalWindow, to}}, t1));
     waitpid(mover, nullptr, 0);
     if (restack.back() < 0 || moved.back() < 0) return 2;
-    if (!add() || waitPlaces(d, places(), nowNs()) < 0) return 2;
+    if (!add() || waitPlaces(d, places(), bench::NowNs()) < 0) return 2;
   }
-  report("x_stack_exit_to_new_places", median(restack), "ms", "xdotool_windowmove", median(moved));
+  report("x_stack_exit_to_new_places", bench::Median(restack), "ms", "xdotool_windowmove",
+         bench::Median(moved));
   for (const Monitor& m : monitors) end(m.pid);
   end(minimal);
   XCloseDisplay(d);
@@ -301,5 +261,5 @@ int main(int argc, char** argv) {
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return 2;
   self[n] = 0;
-  return runToEnd({WITH_X, self, "--suite"});
+  return bench::RunToEnd({WITH_X, self, "--suite"});
 }

@@ -21,6 +21,7 @@
 #include "Main.h"
 #include "application.h"
 #include "measure.h"
+#include "process.h"
 
 namespace {
 // The backdrop without its sequence: its activation would start the pages.
@@ -88,19 +89,6 @@ int suite(int argc, char** argv, const char* platform) {
   return 0;
 }
 
-int runToEnd(const std::vector<const char*>& argv) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> a;
-    for (const char* s : argv) a.push_back(const_cast<char*>(s));
-    a.push_back(nullptr);
-    execvp(a[0], a.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
 }  // namespace
 
 // Without arguments: the offscreen suite, then the X one on a fresh Xvfb with openbox.
@@ -111,7 +99,7 @@ int main(int argc, char** argv) {
   if (n <= 0) return 2;
   self[n] = 0;
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);  // no bus: none is autolaunched
-  const int offscreen = runToEnd({self, "--suite", "offscreen"});
-  const int x = runToEnd({WITH_X, self, "--suite", "xcb"});
+  const int offscreen = bench::RunToEnd({self, "--suite", "offscreen"});
+  const int x = bench::RunToEnd({WITH_X, self, "--suite", "xcb"});
   return offscreen != 0 || x != 0;
 }

@@ -383,6 +383,26 @@ def uninstall_command(run, group):
     return items[0]
 
 
+def save_address_and_start_at_login(run, monitor):
+    """In a monitor on its first start: an address saved in its dialog, then Start at Login from its menu. The
+    paths of the settings file (which an uninstall leaves) and of the start-at-login entry."""
+    dialog = wait_window("Tocsin Setup", pid=monitor.pid)
+    click(dialog, (86 + 88 + 70, 6 + 50 + 12))  # the address field
+    key("ctrl+a")
+    type_text("127.0.0.1")
+    key("alt+s")
+    ini = os.path.join(run.home, ".config/tocsin.ini")
+    wait_for("the settings file", lambda: os.path.exists(ini))
+    key("alt+x", window=dialog)
+    wait_gone(dialog)
+    status = wait_window("Tocsin Status", pid=monitor.pid)
+    autostart = os.path.join(run.home, ".config/autostart/tocsin.desktop")
+    click(status, (13, 21), button=3)  # the face: the menu
+    key("l")  # Start at Login
+    wait_for("the start-at-login entry", lambda: os.path.exists(autostart))
+    return ini, autostart
+
+
 def case_uninstall(run):
     """Install twice (two targets, two groups), use the first, then run its "Uninstall Tocsin" item: No
     changes nothing; Yes removes exactly what the first install and its monitor added, but the settings and
@@ -402,20 +422,7 @@ def case_uninstall(run):
 
     # The installed monitor saves its settings and turns on start at login.
     monitor = run.start(exe)
-    dialog = wait_window("Tocsin Setup", pid=monitor.pid)
-    click(dialog, (86 + 88 + 70, 6 + 50 + 12))  # the address field
-    key("ctrl+a")
-    type_text("127.0.0.1")
-    key("alt+s")
-    ini = os.path.join(run.home, ".config/tocsin.ini")
-    wait_for("the settings file", lambda: os.path.exists(ini))
-    key("alt+x", window=dialog)
-    wait_gone(dialog)
-    status = wait_window("Tocsin Status", pid=monitor.pid)
-    autostart = os.path.join(run.home, ".config/autostart/tocsin.desktop")
-    click(status, (13, 21), button=3)  # the face: the menu
-    key("l")  # Start at Login
-    wait_for("the start-at-login entry", lambda: os.path.exists(autostart))
+    ini, autostart = save_address_and_start_at_login(run, monitor)
 
     # While the monitor runs, the question offers Cancel only.
     blocked = subprocess.Popen(command, env=run.env, cwd=run.tmp)
@@ -485,20 +492,7 @@ def case_reinstall_and_uninstall(run):
     install_through_pages(run)
     exe = os.path.join(run.target, "Tocsin.exe")
     monitor = run.start(exe)
-    dialog = wait_window("Tocsin Setup", pid=monitor.pid)
-    click(dialog, (86 + 88 + 70, 6 + 50 + 12))  # the address field
-    key("ctrl+a")
-    type_text("127.0.0.1")
-    key("alt+s")  # the settings file, which the uninstall leaves
-    ini = os.path.join(run.home, ".config/tocsin.ini")
-    wait_for("the settings file", lambda: os.path.exists(ini))
-    key("alt+x", window=dialog)
-    wait_gone(dialog)
-    status = wait_window("Tocsin Status", pid=monitor.pid)
-    autostart = os.path.join(run.home, ".config/autostart/tocsin.desktop")
-    click(status, (13, 21), button=3)  # the face: the menu
-    key("l")  # Start at Login
-    wait_for("the start-at-login entry", lambda: os.path.exists(autostart))
+    ini, autostart = save_address_and_start_at_login(run, monitor)
     monitor.terminate()
     wait_for("the monitor to end", lambda: monitor.poll() is not None, timeout=30)
     install_through_pages(run, group="Tocsin Again")

@@ -13,7 +13,7 @@ import tempfile
 import time
 
 from desktop import Failure, check, click_at, find_window, geometry, key, missing_programs, out, require, run, \
-    screenshot, wait_active, wait_for
+    screenshot, stop_all, wait_for
 
 TOCSIN, ARTEFACTS = sys.argv[1:3]
 TIMEOUT = 30
@@ -84,10 +84,7 @@ def main():
         screenshot(os.path.join(ARTEFACTS, "monitor-firststart-failure.png"))
         raise
     finally:
-        for p in procs:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
+        stop_all(procs)
         shutil.rmtree(home, ignore_errors=True)
     print("ok")
 
